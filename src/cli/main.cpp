@@ -1,0 +1,75 @@
+// lumivault-cli: the library core without a window.
+#include "cli/CliCommand.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <QCoreApplication>
+
+#include "settings/DataLocations.h"
+
+std::vector<CliCommand>& CliCommands() {
+    static std::vector<CliCommand> commands;
+    return commands;
+}
+
+namespace {
+
+void printHelp(QTextStream& out) {
+    out << "Usage: lumivault-cli [--settings-dir DIR] COMMAND [ARGS]\n\n"
+        << "The settings folder is DIR, else $LUMIVAULT_SETTINGS_DIR, else the desktop program's own.\n"
+        << "Output: one record a line, fields separated by a tab. Exit status: 0 success,\n"
+        << "1 usage or set-up error, 2 some items failed.\n\nCommands:\n";
+    auto commands = CliCommands();
+    std::sort(commands.begin(), commands.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    for (const auto& c : commands)
+        out << "  " << c.synopsis << "\n      " << c.summary << "\n";
+    out.flush();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("lumivault-cli");
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QStringList args = app.arguments().mid(1);
+    while (!args.isEmpty() && args.first().startsWith('-')) {
+        const QString opt = args.takeFirst();
+        if (opt == "--help" || opt == "-h") {
+            printHelp(out);
+            return CliOk;
+        }
+        if (opt == "--settings-dir" || opt.startsWith("--settings-dir=")) {
+            QString dir = opt.section('=', 1);
+            if (!opt.contains('=')) {
+                if (args.isEmpty()) {
+                    err << "--settings-dir needs a folder\n";
+                    return CliUsageError;
+                }
+                dir = args.takeFirst();
+            }
+            DataLocations::SetSettingsFolderOverride(dir);
+            continue;
+        }
+        err << "Unknown option: " << opt << "\nTry lumivault-cli --help\n";
+        return CliUsageError;
+    }
+    if (args.isEmpty()) {
+        printHelp(err);
+        return CliUsageError;
+    }
+    for (const auto& c : CliCommands()) {
+        if (c.name == args.first()) {
+            CliContext ctx{args, out, err};
+            const int status = c.run(ctx);
+            out.flush();
+            err.flush();
+            return status;
+        }
+    }
+    err << "Unknown command: " << args.first() << "\nTry lumivault-cli --help\n";
+    return CliUsageError;
+}
