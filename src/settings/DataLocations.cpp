@@ -20,7 +20,8 @@ QString withSlash(QString folder) {
 } // namespace
 
 QString GetAppFolder() {
-    static const QString folder = withSlash(QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());
+    static const QString folder =
+        withSlash(QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());
     return folder;
 }
 
