@@ -4,6 +4,7 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace Strings {
 
@@ -188,10 +189,18 @@ QString PadBlanks(const QString& text, int width) {
 }
 
 QString FormatBraces(const QString& text, const QVariantList& values) {
-    QString r = text;
-    for (qsizetype i = 0; i < values.size(); ++i)
-        r.replace(QStringLiteral("{%1}").arg(i), values[i].toString());
-    return r;
+    // One pass, so a value that itself holds "{1}" is not replaced again.
+    static const QRegularExpression re(QStringLiteral(R"(\{(\d+)\})"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = re.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        const qsizetype index = m.captured(1).toLongLong();
+        if (index >= values.size()) continue;
+        out += text.mid(last, m.capturedStart() - last) + values[index].toString();
+        last = m.capturedEnd();
+    }
+    return out + text.mid(last);
 }
 
 } // namespace Strings

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+class MessageSink;
+
+// File and folder names: slashes, parents, date-stamped and unique names, listings, and file
+// operations that create the folders they need. Folders end in "/".
+namespace Paths {
+
+QString IncludeSlash(const QString& path);
+QString ExcludeSlash(const QString& path);
+QString JoinPath(const QString& folder, const QString& name);
+// The folder above, ending in "/"; "/" and relative names without a folder stay unchanged.
+QString ParentFolder(const QString& path);
+
+// "list.txt" -> "list_20130915_142501_007.txt" (current time, or the file's last-write time).
+QString DateStampedName(const QString& name, const QDateTime& when = QDateTime::currentDateTime());
+QString DateStampedNameOfFile(const QString& name);
+// The path itself when free, else stem + "_00001" + extension, the first that is free.
+QString UniqueFileName(const QString& path);
+
+// Names of the plain files in the folder matching the mask ("*" when empty; "*.*" means every
+// file). No sub-folders.
+QStringList ListFiles(const QString& folder, const QString& mask = QString());
+// ListFiles, then every sub-folder not starting with "." and not exactly "thumbs", its names
+// prefixed with the sub-folder and "/".
+QStringList ListFilesDeep(const QString& folder, const QString& mask = QString());
+
+bool EnsureFolderOf(const QString& path);
+// Copies over an existing target (through a temporary file renamed into place).
+bool CopyFileEnsure(const QString& source, const QString& target);
+// Renames or moves; never replaces an existing target.
+bool RenameFileEnsure(const QString& oldPath, const QString& newPath);
+bool DeleteIfExists(const QString& path);
+// Deletes the file; on failure and with messages shows "Could not delete file: " + path.
+bool DeleteFileEx(const QString& path, bool withMessages);
+// Deletes the folder and its contents; "Could not delete directory: " + path on failure.
+bool DeleteFolderEx(const QString& path, bool withMessages);
+// Size in bytes, 0 when not found.
+qint64 FileSize64(const QString& path);
+// Last-write time as a day count, 0 when it cannot be read.
+double FileDateTime(const QString& path);
+
+} // namespace Paths
