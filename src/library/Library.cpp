@@ -1,0 +1,323 @@
+#include "library/Library.h"
+
+#include <algorithm>
+
+#include <QSqlDatabase>
+#include <QSqlError>
+
+#include "library/LibraryDatabase.h"
+
+namespace {
+
+// Compares two names with ASCII letters folded; ties broken by the exact text so the order is
+// total and stable.
+int compareFolded(const QString& a, const QString& b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    const QChar* pa = a.constData();
+    const QChar* pb = b.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t ca = pa[i].unicode();
+        char16_t cb = pb[i].unicode();
+        if (ca >= u'A' && ca <= u'Z') ca += 32;
+        if (cb >= u'A' && cb <= u'Z') cb += 32;
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return 0;
+}
+
+bool lessProcessed(const QString& a, const QString& b) {
+    const int c = compareFolded(a, b);
+    return c != 0 ? c < 0 : a < b;
+}
+
+template <typename T> void insertInListOrder(std::vector<T*>& list, T* item) {
+    auto it = std::lower_bound(list.begin(), list.end(), item,
+                               [](const T* x, const T* y) { return x->ListIndex < y->ListIndex; });
+    if (it != list.end() && *it == item) return;
+    list.insert(it, item);
+}
+
+} // namespace
+
+Library::Library() = default;
+Library::~Library() = default;
+
+QString Library::FoldName(const QString& name) {
+    const QChar* p = name.constData();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (p[i].unicode() >= u'A' && p[i].unicode() <= u'Z') {
+            QString folded = name;
+            QChar* q = folded.data();
+            for (qsizetype j = i; j < folded.size(); ++j)
+                if (q[j].unicode() >= u'A' && q[j].unicode() <= u'Z') q[j] = QChar(q[j].unicode() + 32);
+            return folded;
+        }
+    }
+    return name;
+}
+
+QString Library::FileNamePart(const QString& name) {
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? name : name.mid(slash + 1);
+}
+
+void Library::Clear() {
+    filesByName_.clear();
+    entriesByChecksum_.clear();
+    checksumPool_.clear();
+    processedFilesSl_.clear();
+    snapshotsAr_.clear();
+    videoEntriesAr_.clear();
+    videoFilesAr_.clear();
+    filesMatched_ = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Building
+
+TVideoFile* Library::AddVideoFile(const QString& fileName, const QString& path, qint64 size, double dateM,
+                                  const QByteArray& checksum, qint64 id) {
+    auto file = std::make_unique<TVideoFile>();
+    file->Id = id;
+    file->FileName = fileName;
+    file->Path = path;
+    file->Size = size;
+    file->DateM = dateM;
+    file->ChecksumK = checksum;
+    file->ListIndex = qsizetype(videoFilesAr_.size());
+    TVideoFile* raw = file.get();
+    videoFilesAr_.push_back(std::move(file));
+    indexFile(raw);
+    return raw;
+}
+
+TVideoEntry* Library::AddVideoEntry(std::unique_ptr<TVideoEntry> entry) {
+    entry->ListIndex = qsizetype(videoEntriesAr_.size());
+    TVideoEntry* raw = entry.get();
+    videoEntriesAr_.push_back(std::move(entry));
+    indexEntry(raw);
+    return raw;
+}
+
+TSnapshotsRecord* Library::NewSnapshotRecord() {
+    auto record = std::make_unique<TSnapshotsRecord>();
+    record->DateAdded = LibraryDates::Now();
+    return AddSnapshotRecord(std::move(record));
+}
+
+TSnapshotsRecord* Library::AddSnapshotRecord(std::unique_ptr<TSnapshotsRecord> record) {
+    TSnapshotsRecord* raw = record.get();
+    snapshotsAr_.push_back(std::move(record));
+    return raw;
+}
+
+QByteArray Library::InternChecksum(const QByteArray& checksum) {
+    if (checksum.isEmpty()) return QByteArray();
+    const auto it = checksumPool_.constFind(checksum);
+    if (it != checksumPool_.constEnd()) return *it;
+    checksumPool_.insert(checksum);
+    return checksum;
+}
+
+void Library::ReleaseChecksumPool() {
+    checksumPool_ = QSet<QByteArray>();
+}
+
+// ---------------------------------------------------------------------------------------
+// Indexes
+
+void Library::indexFile(TVideoFile* file) {
+    if (file->FileName.isEmpty()) return;
+    std::vector<TVideoFile*>& list = filesByName_[FoldName(file->FileName)];
+    if (list.empty() || list.back()->ListIndex < file->ListIndex)
+        list.push_back(file); // the usual case: appended records come last
+    else
+        insertInListOrder(list, file);
+}
+
+void Library::unindexFile(TVideoFile* file) {
+    if (file->FileName.isEmpty()) return;
+    const auto it = filesByName_.find(FoldName(file->FileName));
+    if (it == filesByName_.end()) return;
+    std::erase(it.value(), file);
+    if (it.value().empty()) filesByName_.erase(it);
+}
+
+void Library::indexEntry(TVideoEntry* entry) {
+    if (entry->VideoChecksumId.isEmpty()) return;
+    std::vector<TVideoEntry*>& list = entriesByChecksum_[entry->VideoChecksumId];
+    if (list.empty() || list.back()->ListIndex < entry->ListIndex)
+        list.push_back(entry);
+    else
+        insertInListOrder(list, entry);
+}
+
+void Library::unindexEntry(TVideoEntry* entry) {
+    if (entry->VideoChecksumId.isEmpty()) return;
+    const auto it = entriesByChecksum_.find(entry->VideoChecksumId);
+    if (it == entriesByChecksum_.end()) return;
+    std::erase(it.value(), entry);
+    if (it.value().empty()) entriesByChecksum_.erase(it);
+}
+
+void Library::RenameVideoFile(TVideoFile* file, const QString& newName) {
+    unindexFile(file);
+    file->FileName = newName;
+    indexFile(file);
+}
+
+void Library::RemoveVideoFile(TVideoFile* file) {
+    unindexFile(file);
+    if (file->VideoEntryIdx) file->VideoEntryIdx->VideoFilesAr.removeAll(file);
+    file->VideoEntryIdx = nullptr;
+    file->FileName.clear();
+    file->ChecksumK.clear();
+}
+
+void Library::SetVideoChecksum(TVideoEntry* entry, const QByteArray& checksum) {
+    unindexEntry(entry);
+    entry->VideoChecksumId = checksum;
+    indexEntry(entry);
+}
+
+// ---------------------------------------------------------------------------------------
+// Look-ups
+
+TVideoFile* Library::FindVideoFileByName(const QString& name) const {
+    const QString key = FoldName(FileNamePart(name));
+    if (key.isEmpty()) return nullptr;
+    const auto it = filesByName_.constFind(key);
+    return it == filesByName_.constEnd() || it.value().empty() ? nullptr : it.value().front();
+}
+
+TVideoEntry* Library::FindVideoEntryByChecksum(const QByteArray& checksum) const {
+    if (checksum.isEmpty()) return nullptr;
+    const auto it = entriesByChecksum_.constFind(checksum);
+    return it == entriesByChecksum_.constEnd() || it.value().empty() ? nullptr : it.value().front();
+}
+
+TVideoEntry* Library::GetVideoEntryOfFile(const TVideoFile* file, QString* message) const {
+    if (!filesMatched_) {
+        if (message) *message = QStringLiteral("MatchFilesToVideos not initialized");
+        return nullptr;
+    }
+    return file ? file->VideoEntryIdx : nullptr;
+}
+
+TVideoEntry* Library::GetVideoEntryByFileName(const QString& name, QString* message) const {
+    const TVideoFile* file = FindVideoFileByName(name);
+    if (!file) {
+        if (message)
+            *message = QStringLiteral("File ") + FileNamePart(name) + QStringLiteral(" not found in library");
+        return nullptr;
+    }
+    return GetVideoEntryOfFile(file, message);
+}
+
+const TFileWithErrorStatus* FindFileStatus(const QString& name, const QList<TFileWithErrorStatus>& list) {
+    const QString key = Library::FoldName(Library::FileNamePart(name));
+    for (const TFileWithErrorStatus& s : list)
+        if (Library::FoldName(s.FileName) == key) return &s;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Matching
+
+bool Library::MatchFilesToVideos(LibraryDatabase& db, QStringList* messages, QString* error) {
+    for (const auto& entry : videoEntriesAr_)
+        entry->VideoFilesAr.clear();
+
+    // Videos for checksums that have none yet; their rows are written in one transaction.
+    std::vector<TVideoEntry*> created;
+    for (const auto& filePtr : videoFilesAr_) {
+        TVideoFile* file = filePtr.get();
+        file->VideoEntryIdx = nullptr;
+        // A removed file, or one without a checksum: never linked to a video (all such files
+        // would otherwise share one video's details).
+        if (file->FileName.isEmpty() || file->ChecksumK.isEmpty()) continue;
+        TVideoEntry* video = FindVideoEntryByChecksum(file->ChecksumK);
+        if (!video) {
+            auto entry = std::make_unique<TVideoEntry>();
+            entry->VideoChecksumId = file->ChecksumK;
+            entry->Title = file->FileName;
+            video = AddVideoEntry(std::move(entry));
+            created.push_back(video);
+        }
+        file->ChecksumK = video->VideoChecksumId; // one shared buffer for the file and its video
+        file->VideoEntryIdx = video;
+        video->VideoFilesAr.append(file);
+    }
+
+    bool ok = true;
+    if (!created.empty()) {
+        QSqlDatabase connection = db.connection();
+        const bool inTransaction = connection.transaction();
+        for (const TVideoEntry* entry : created) {
+            if (!db.InsertVideoDetails(entry->VideoChecksumId, entry->Title, error)) {
+                ok = false;
+                break;
+            }
+        }
+        if (inTransaction) {
+            if (ok && !connection.commit()) {
+                if (error) *error = connection.lastError().text();
+                ok = false;
+            }
+            if (!ok) connection.rollback();
+        }
+    }
+    if (!ok) {
+        // The rows were not written: drop the new videos again (they are the last ones, and
+        // nothing else knows them yet) and leave their files unlinked, as the database has them.
+        for (TVideoEntry* entry : created) {
+            for (TVideoFile* file : std::as_const(entry->VideoFilesAr)) {
+                file->VideoEntryIdx = nullptr;
+                if (messages)
+                    messages->append(QStringLiteral("Could not find video association for file: ") +
+                                     file->FullPath());
+            }
+        }
+        for (auto it = created.rbegin(); it != created.rend(); ++it) {
+            unindexEntry(*it);
+            videoEntriesAr_.pop_back();
+        }
+        return false;
+    }
+    filesMatched_ = true;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Processed names
+
+void Library::AddProcessedName(const QString& fileName) {
+    const auto it =
+        std::upper_bound(processedFilesSl_.begin(), processedFilesSl_.end(), fileName, lessProcessed);
+    processedFilesSl_.insert(it, fileName);
+}
+
+void Library::AppendProcessedNameUnsorted(const QString& fileName) {
+    processedFilesSl_.append(fileName);
+}
+
+void Library::SortProcessedNames() {
+    std::stable_sort(processedFilesSl_.begin(), processedFilesSl_.end(), lessProcessed);
+}
+
+qsizetype Library::FindProcessedName(const QString& name) const {
+    const QString part = FileNamePart(name);
+    const auto it =
+        std::lower_bound(processedFilesSl_.begin(), processedFilesSl_.end(), part,
+                         [](const QString& a, const QString& b) { return compareFolded(a, b) < 0; });
+    if (it == processedFilesSl_.end() || compareFolded(*it, part) != 0) return -1;
+    return it - processedFilesSl_.begin();
+}
+
+bool Library::RemoveProcessedName(const QString& name) {
+    const qsizetype i = FindProcessedName(name);
+    if (i < 0) return false;
+    processedFilesSl_.removeAt(i);
+    return true;
+}

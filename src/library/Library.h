@@ -1,0 +1,138 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+#include "library/Records.h"
+
+class LibraryDatabase;
+
+// The library in memory: owns every file, video and user-frame record and the sorted list of
+// processed file names, and answers the look-ups by name and checksum in constant time.
+//
+// Records live as long as the Library; pointers to them stay valid (records are never
+// deleted: a removed file keeps its record with an empty FileName). Fields that an index
+// depends on (TVideoFile::FileName, TVideoEntry::VideoChecksumId) change only through the
+// methods below. The object is not locked: one thread at a time (the loader during start-up,
+// the window thread afterwards).
+//
+// Name look-ups fold ASCII letter case, like COLLATE NOCASE in the database.
+class Library {
+public:
+    using FileList = std::vector<std::unique_ptr<TVideoFile>>;
+    using EntryList = std::vector<std::unique_ptr<TVideoEntry>>;
+    using SnapshotList = std::vector<std::unique_ptr<TSnapshotsRecord>>;
+
+    Library();
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    // Every file record, in database order then in the order added.
+    const FileList& videoFilesAr() const { return videoFilesAr_; }
+    // Every video record, in database order then in the order created.
+    const EntryList& videoEntriesAr() const { return videoEntriesAr_; }
+    // Every user-frame record, in database order then in the order created.
+    const SnapshotList& snapshotsAr() const { return snapshotsAr_; }
+    // FileName of every processed file, sorted by ASCII-folded name (see FindProcessedName).
+    const QStringList& processedFilesSl() const { return processedFilesSl_; }
+
+    // True once MatchFilesToVideos has completed.
+    bool filesMatched() const { return filesMatched_; }
+
+    // Empties everything (the lists, the indexes, filesMatched).
+    void Clear();
+
+    // --- building ------------------------------------------------------------------------
+    // Appends a file record (all six values at once; no video yet). Returns it.
+    TVideoFile* AddVideoFile(const QString& fileName, const QString& path, qint64 size, double dateM,
+                             const QByteArray& checksum, qint64 id = 0);
+    // Appends a video record made by the caller. Returns it.
+    TVideoEntry* AddVideoEntry(std::unique_ptr<TVideoEntry> entry);
+    // Appends a user-frame record with DateAdded = now and the other fields empty.
+    TSnapshotsRecord* NewSnapshotRecord();
+    // Appends a user-frame record made by the caller (the loader).
+    TSnapshotsRecord* AddSnapshotRecord(std::unique_ptr<TSnapshotsRecord> record);
+
+    // Returns a checksum that shares its buffer with an equal one already held, so a file and
+    // its video (and copies of one video) keep one 2 KB text.
+    QByteArray InternChecksum(const QByteArray& checksum);
+    // Drops the sharing table used while loading (the records keep their shared buffers).
+    void ReleaseChecksumPool();
+
+    // --- changing indexed fields -----------------------------------------------------------
+    // Gives a file record another name (a rename on disk) and keeps the name index in step.
+    void RenameVideoFile(TVideoFile* file, const QString& newName);
+    // Removes a file from the library: its FileName and ChecksumK become empty and it leaves
+    // its video's file list; the record stays (and is skipped everywhere).
+    void RemoveVideoFile(TVideoFile* file);
+    // Changes a video's checksum (checksum repair) and keeps the checksum index in step.
+    void SetVideoChecksum(TVideoEntry* entry, const QByteArray& checksum);
+
+    // --- look-ups --------------------------------------------------------------------------
+    // The first file record in list order whose FileName equals the file-name part of name
+    // (after the last "/"), ASCII case folded; null when none.
+    TVideoFile* FindVideoFileByName(const QString& name) const;
+    // The first video record in list order whose checksum equals checksum byte for byte;
+    // null when none and always for an empty checksum.
+    TVideoEntry* FindVideoEntryByChecksum(const QByteArray& checksum) const;
+    // The file's video once the files are matched. Before that: null and *message =
+    // "MatchFilesToVideos not initialized". Null also for a file without a checksum.
+    TVideoEntry* GetVideoEntryOfFile(const TVideoFile* file, QString* message = nullptr) const;
+    // GetVideoEntryOfFile of FindVideoFileByName. No file: null and *message =
+    // "File " + file name + " not found in library".
+    TVideoEntry* GetVideoEntryByFileName(const QString& name, QString* message = nullptr) const;
+
+    // --- matching ---------------------------------------------------------------------------
+    // Links every file to the video with its checksum, creating a video record (and its
+    // video_details row, through db) for a checksum that has none; the title is the first such
+    // file's name. A file without a checksum is never linked nor given a video. Rebuilds every
+    // VideoFilesAr in file-list order with no empty slots and no duplicates. *messages gets
+    // "Could not find video association for file: " lines for files left without a video.
+    // Returns false when writing a new video_details row failed (*error); the records made in
+    // memory stay.
+    bool MatchFilesToVideos(LibraryDatabase& db, QStringList* messages = nullptr, QString* error = nullptr);
+
+    // --- processed names ---------------------------------------------------------------------
+    // Inserts the name at its sorted place (binary search, no full re-sort).
+    void AddProcessedName(const QString& fileName);
+    // Appends without keeping order (bulk loading); call SortProcessedNames afterwards.
+    void AppendProcessedNameUnsorted(const QString& fileName);
+    void SortProcessedNames();
+    // Index of the name (file-name part of name, ASCII case folded) in processedFilesSl, or -1.
+    qsizetype FindProcessedName(const QString& name) const;
+    // Removes the file-name part of name when FindProcessedName finds it. Returns whether it did.
+    bool RemoveProcessedName(const QString& name);
+
+    // --- helpers ---------------------------------------------------------------------------
+    // ASCII letters lower-cased, everything else unchanged (shares the text when unchanged).
+    static QString FoldName(const QString& name);
+    // The part after the last "/".
+    static QString FileNamePart(const QString& name);
+
+private:
+    void indexFile(TVideoFile* file);
+    void unindexFile(TVideoFile* file);
+    void indexEntry(TVideoEntry* entry);
+    void unindexEntry(TVideoEntry* entry);
+
+    FileList videoFilesAr_;
+    EntryList videoEntriesAr_;
+    SnapshotList snapshotsAr_;
+    QStringList processedFilesSl_;
+    bool filesMatched_ = false;
+
+    // Folded file name -> records with that name, in list order (first = the look-up's answer).
+    QHash<QString, std::vector<TVideoFile*>> filesByName_;
+    // Checksum -> records with that checksum, in list order.
+    QHash<QByteArray, std::vector<TVideoEntry*>> entriesByChecksum_;
+    QSet<QByteArray> checksumPool_;
+};
+
+// The first status row whose FileName equals the file-name part of name (ASCII case folded);
+// null when none.
+const TFileWithErrorStatus* FindFileStatus(const QString& name, const QList<TFileWithErrorStatus>& list);

@@ -1,0 +1,543 @@
+#include "library/LibraryDatabase.h"
+
+#include <atomic>
+#include <cmath>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryFile>
+
+Q_LOGGING_CATEGORY(lcLibrary, "lumivault.library")
+
+namespace {
+
+// Day number of 1899-12-30, the origin of the library's date-times, as a Julian day.
+constexpr double kJulianDayOfDateOrigin = 2415018.5;
+
+// The schema. Names compared case-insensitively by the program (file names, snapshot names
+// and types) fold ASCII case; folders and checksums compare exactly.
+const char* const kSchema[] = {
+    "CREATE TABLE video_files ("
+    " ID INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " Filename TEXT COLLATE NOCASE,"
+    " Path TEXT,"
+    " Size INTEGER DEFAULT 0,"
+    " File_Created REAL,"
+    " File_Modified REAL,"
+    " CheckSum TEXT,"
+    " Processed INTEGER NOT NULL DEFAULT 0,"
+    " Locked INTEGER NOT NULL DEFAULT 0,"
+    " cannot_open INTEGER NOT NULL DEFAULT 0,"
+    " input_date REAL,"
+    " last_update REAL,"
+    " error_msg TEXT DEFAULT '',"
+    " error_dt REAL)",
+    "CREATE INDEX video_files_filename ON video_files (Filename COLLATE NOCASE)",
+    "CREATE INDEX video_files_path_filename ON video_files (Path, Filename COLLATE NOCASE)",
+    "CREATE INDEX video_files_checksum ON video_files (CheckSum)",
+    "CREATE TABLE video_details ("
+    " ID INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " Title TEXT,"
+    " VideoLength TEXT,"
+    " VideoWidth INTEGER DEFAULT 0,"
+    " VideoHeight INTEGER DEFAULT 0,"
+    " Year TEXT,"
+    " Performers TEXT,"
+    " URL TEXT,"
+    " rating INTEGER DEFAULT 0,"
+    " starred INTEGER NOT NULL DEFAULT 0,"
+    " keywords TEXT,"
+    " summary TEXT,"
+    " html TEXT,"
+    " CheckSum TEXT,"
+    " snapshots INTEGER,"
+    " favorites INTEGER,"
+    " frames INTEGER,"
+    " input_date REAL,"
+    " last_update REAL)",
+    "CREATE INDEX video_details_checksum ON video_details (CheckSum)",
+    "CREATE TABLE video_snapshots ("
+    " ID INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " type TEXT COLLATE NOCASE,"
+    " filename TEXT COLLATE NOCASE,"
+    " position TEXT,"
+    " date_added REAL,"
+    " comments TEXT,"
+    " rating INTEGER DEFAULT 0)",
+    "CREATE INDEX video_snapshots_filename ON video_snapshots (filename COLLATE NOCASE)",
+    "CREATE TABLE settings ("
+    " ID INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " db_version TEXT,"
+    " exe_version TEXT)",
+    "INSERT INTO settings (ID, db_version, exe_version) VALUES (2, '1.0.0.50', '1.0.0.50')",
+};
+
+QString uniqueConnectionName() {
+    static std::atomic_int counter{0};
+    return QStringLiteral("lumivault-db-%1").arg(++counter);
+}
+
+void setError(QString* error, const QString& text) {
+    if (error) *error = text;
+}
+
+QString queryError(const QSqlQuery& q) {
+    const QSqlError e = q.lastError();
+    QString text = e.databaseText();
+    if (text.isEmpty()) text = e.text();
+    return text;
+}
+
+// The file-name part of a path (after the last "/").
+QString fileNamePart(const QString& name) {
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? name : name.mid(slash + 1);
+}
+
+// A checksum binds as text: a QByteArray would bind as a blob, which never equals text.
+QVariant checksumValue(const QByteArray& checksum) {
+    return QString::fromLatin1(checksum);
+}
+
+QString cutErrorMessage(const QString& message) {
+    if (message.size() <= LibraryDatabase::kErrorMsgMaxLength) return message;
+    qsizetype n = LibraryDatabase::kErrorMsgMaxLength;
+    if (message.at(n - 1).isHighSurrogate()) --n; // never split a character
+    return message.left(n);
+}
+
+// Opens, prepares and runs a statement with the values bound in order.
+bool run(QSqlQuery& q, const QString& statement, const QVariantList& args, QString* error) {
+    if (!q.prepare(statement)) {
+        setError(error, queryError(q));
+        return false;
+    }
+    for (const QVariant& v : args)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        setError(error, queryError(q));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// LibraryDates
+
+namespace LibraryDates {
+
+static const QDate kOrigin(1899, 12, 30);
+
+double FromDateTime(const QDateTime& dt) {
+    if (!dt.isValid()) return 0;
+    const QDateTime local = dt.toLocalTime();
+    return double(kOrigin.daysTo(local.date())) + double(local.time().msecsSinceStartOfDay()) / 86400000.0;
+}
+
+QDateTime ToDateTime(double days) {
+    if (days == 0) return QDateTime();
+    const double whole = std::floor(days);
+    qint64 ms = qRound64((days - whole) * 86400000.0);
+    QDate date = kOrigin.addDays(qint64(whole));
+    if (ms >= 86400000) {
+        date = date.addDays(1);
+        ms -= 86400000;
+    }
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::LocalTime);
+}
+
+double Now() {
+    return FromDateTime(QDateTime::currentDateTime());
+}
+
+} // namespace LibraryDates
+
+// ---------------------------------------------------------------------------------------
+// Creation
+
+QString LibraryDatabase::FileName() {
+    return QStringLiteral("Lumivault.db");
+}
+
+QString LibraryDatabase::PathIn(const QString& settingsFolder) {
+    QString folder = settingsFolder;
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    return folder + FileName();
+}
+
+bool LibraryDatabase::CreateIfMissing(const QString& filePath, QString* error) {
+    const auto fail = [&](const QString& reason) {
+        setError(error, QStringLiteral("Could not install resource. ") + reason);
+        qCWarning(lcLibrary) << "creating the database failed:" << reason;
+        return false;
+    };
+    if (QFileInfo::exists(filePath)) return true;
+
+    const QFileInfo target(filePath);
+    QTemporaryFile tmp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                       QStringLiteral(".XXXXXX.tmp"));
+    tmp.setAutoRemove(false);
+    if (!tmp.open()) return fail(tmp.errorString());
+    const QString tmpPath = tmp.fileName();
+    tmp.close();
+    const auto removeTemp = [&] {
+        QFile::remove(tmpPath);
+        QFile::remove(tmpPath + QStringLiteral("-journal"));
+        QFile::remove(tmpPath + QStringLiteral("-wal"));
+        QFile::remove(tmpPath + QStringLiteral("-shm"));
+    };
+
+    QString reason;
+    {
+        const QString name = uniqueConnectionName();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(tmpPath);
+            if (!db.open()) {
+                reason = db.lastError().text();
+            } else {
+                QSqlQuery q(db);
+                if (!db.transaction()) reason = db.lastError().text();
+                for (const char* statement : kSchema) {
+                    if (!reason.isEmpty()) break;
+                    if (!q.exec(QString::fromLatin1(statement))) reason = queryError(q);
+                }
+                if (reason.isEmpty() && !db.commit()) reason = db.lastError().text();
+                if (!reason.isEmpty()) db.rollback();
+                // The journal mode is kept in the file: every later connection uses WAL.
+                if (reason.isEmpty() && !q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+                    reason = queryError(q);
+                q.finish();
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    if (!reason.isEmpty()) {
+        removeTemp();
+        return fail(reason);
+    }
+    // QFile::rename never replaces: when another process made the file meanwhile, theirs stays.
+    if (!QFile::rename(tmpPath, filePath)) {
+        removeTemp();
+        if (QFileInfo::exists(filePath)) return true;
+        return fail(QStringLiteral("cannot rename %1 to %2").arg(tmpPath, filePath));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Connection
+
+LibraryDatabase::LibraryDatabase(const QString& filePath, const QString& connectionName)
+    : filePath_(filePath),
+      connectionName_(connectionName.isEmpty() ? uniqueConnectionName() : connectionName) {}
+
+LibraryDatabase::~LibraryDatabase() {
+    Close();
+}
+
+QSqlDatabase LibraryDatabase::connection() const {
+    return QSqlDatabase::database(connectionName_, false);
+}
+
+bool LibraryDatabase::isOpen() const {
+    return QSqlDatabase::contains(connectionName_) && connection().isOpen();
+}
+
+bool LibraryDatabase::Open(QString* error) {
+    if (isOpen()) return true;
+    // The driver would create a missing file; a missing database is made only by CreateIfMissing.
+    if (!QFileInfo(filePath_).isFile()) {
+        setError(error, QStringLiteral("Database file not found: ") + filePath_);
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::contains(connectionName_)
+                          ? QSqlDatabase::database(connectionName_, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+    db.setDatabaseName(filePath_);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    if (!db.open()) {
+        setError(error, db.lastError().text());
+        return false;
+    }
+    // Best effort: on a file that is not a database these fail, and CheckDatabase says so.
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    return true;
+}
+
+void LibraryDatabase::Close() {
+    if (!QSqlDatabase::contains(connectionName_)) return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName_);
+}
+
+int LibraryDatabase::CheckDatabase(QString* message) {
+    const auto fail = [&](int code) {
+        if (message)
+            *message =
+                QStringLiteral("Could not initialize database (code#%1). Program will now exit").arg(code);
+        return code;
+    };
+    // SQLite takes an empty file for an empty database; for the program it is not one.
+    const QFileInfo info(filePath_);
+    if (!info.isFile() || info.size() == 0) return fail(101);
+    if (!Open()) return fail(101);
+    QSqlQuery q(connection());
+    // "select 1" succeeds on any file: reading the schema proves it is a database.
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next()) return fail(101);
+    if (!q.exec(QStringLiteral("SELECT * FROM video_files LIMIT 1"))) return fail(102);
+    return 0;
+}
+
+bool LibraryDatabase::UpgradeSchema(QString* error) {
+    QSqlDatabase db = connection();
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA table_info(video_files)"))) {
+        setError(error, queryError(q));
+        return false;
+    }
+    bool hasErrorMsg = false, hasErrorDt = false, any = false;
+    while (q.next()) {
+        any = true;
+        const QString column = q.value(1).toString();
+        hasErrorMsg |= column.compare(QLatin1String("error_msg"), Qt::CaseInsensitive) == 0;
+        hasErrorDt |= column.compare(QLatin1String("error_dt"), Qt::CaseInsensitive) == 0;
+    }
+    q.finish();
+    if (!any) {
+        setError(error, QStringLiteral("no such table: video_files"));
+        return false;
+    }
+    if (hasErrorMsg && hasErrorDt) return true;
+
+    if (!db.transaction()) {
+        setError(error, db.lastError().text());
+        return false;
+    }
+    bool ok = true;
+    if (!hasErrorMsg) {
+        ok = q.exec(QStringLiteral("ALTER TABLE video_files ADD COLUMN error_msg TEXT DEFAULT ''")) &&
+             q.exec(QStringLiteral("UPDATE video_files SET error_msg = '' WHERE error_msg IS NULL"));
+    }
+    if (ok && !hasErrorDt) ok = q.exec(QStringLiteral("ALTER TABLE video_files ADD COLUMN error_dt REAL"));
+    if (!ok) {
+        setError(error, queryError(q));
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        setError(error, db.lastError().text());
+        db.rollback();
+        return false;
+    }
+    qCInfo(lcLibrary) << "schema upgraded: error_msg" << !hasErrorMsg << "error_dt" << !hasErrorDt;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// General
+
+bool LibraryDatabase::Select(QSqlQuery& query, const QString& statement, const QVariantList& args,
+                             QString* error) {
+    query = QSqlQuery(connection());
+    query.setForwardOnly(true);
+    return run(query, statement, args, error);
+}
+
+bool LibraryDatabase::Exec(const QString& statement, const QVariantList& args, int* rowsAffected,
+                           QString* error) {
+    QSqlQuery q(connection());
+    if (!run(q, statement, args, error)) return false;
+    if (rowsAffected) *rowsAffected = q.numRowsAffected();
+    return true;
+}
+
+bool LibraryDatabase::QueryInteger(const QString& statement, const QVariantList& args, qint64* value,
+                                   QString* error) {
+    QSqlQuery q;
+    if (!Select(q, statement, args, error)) return false;
+    if (value) *value = q.next() ? q.value(0).toLongLong() : 0;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// User frames
+
+bool LibraryDatabase::InsertSnapshotRecord(QChar type, const QString& fileName, const QString& position,
+                                           int rating, const QString& comments, qint64* id, QString* error) {
+    QSqlQuery q(connection());
+    if (!run(q,
+             QStringLiteral(
+                 "INSERT INTO video_snapshots (type, filename, position, comments, rating, date_added)"
+                 " VALUES (?, ?, ?, ?, ?, ?)"),
+             {QString(type), fileName, position, comments, rating, LibraryDates::Now()}, error))
+        return false;
+    if (id) *id = q.lastInsertId().toLongLong();
+    return true;
+}
+
+DbResult LibraryDatabase::updateFirstSnapshotComment(const QString& typeCondition, const QString& fileName,
+                                                     const QString& comment, QString* message) {
+    int changed = 0;
+    const QString statement =
+        QStringLiteral("UPDATE video_snapshots SET comments = ? WHERE ID = (SELECT ID FROM video_snapshots"
+                       " WHERE filename = ? AND %1 ORDER BY ID LIMIT 1)")
+            .arg(typeCondition);
+    if (!Exec(statement, {comment, fileName}, &changed, message)) return DbResult::Failed;
+    if (changed == 0) {
+        if (message) *message = QStringLiteral("Could not find snapshot: ") + fileName;
+        return DbResult::NotFound;
+    }
+    return DbResult::Ok;
+}
+
+DbResult LibraryDatabase::UpdateSnapshotComment(const QString& fileName, const QString& comment,
+                                                QString* message) {
+    return updateFirstSnapshotComment(QStringLiteral("type IN ('X', 'F', 'S')"), fileName, comment, message);
+}
+
+DbResult LibraryDatabase::UpdateVideoMarkComment(const QString& fileName, const QString& comment,
+                                                 QString* message) {
+    return updateFirstSnapshotComment(QStringLiteral("type = 'M'"), fileName, comment, message);
+}
+
+bool LibraryDatabase::CountSnapshotRecords(const QString& name, int* count, QString* error) {
+    // The filename column folds case itself; lower-casing here would lose non-ASCII matches.
+    qint64 n = 0;
+    if (!QueryInteger(QStringLiteral("SELECT count(*) FROM video_snapshots WHERE filename = ?"),
+                      {fileNamePart(name)}, &n, error))
+        return false;
+    if (count) *count = int(n);
+    return true;
+}
+
+bool LibraryDatabase::DeleteSnapshotRecords(const QString& name, QString* error) {
+    return Exec(QStringLiteral("DELETE FROM video_snapshots WHERE filename = ?"), {fileNamePart(name)},
+                nullptr, error);
+}
+
+bool LibraryDatabase::ClearAutoPositions(QString* error) {
+    return Exec(QStringLiteral("UPDATE video_snapshots SET position = '' WHERE position = 'auto'"), {},
+                nullptr, error);
+}
+
+// ---------------------------------------------------------------------------------------
+// Video files
+
+bool LibraryDatabase::GetCannotOpen(const QString& fileName, bool* marked, QString* error) {
+    QSqlQuery q;
+    if (!Select(q,
+                QStringLiteral("SELECT cannot_open FROM video_files WHERE Filename = ? ORDER BY ID LIMIT 1"),
+                {fileName}, error))
+        return false;
+    if (marked) *marked = q.next() && q.value(0).toInt() != 0;
+    return true;
+}
+
+bool LibraryDatabase::setFlag(const char* column, const QString& fileName, bool value, QString* error) {
+    // The column name comes from the three callers below, never from outside.
+    return Exec(QStringLiteral("UPDATE video_files SET %1 = ? WHERE Filename = ?").arg(QLatin1String(column)),
+                {value ? 1 : 0, fileName}, nullptr, error);
+}
+
+bool LibraryDatabase::SetLocked(const QString& fileName, bool value, QString* error) {
+    return setFlag("Locked", fileName, value, error);
+}
+
+bool LibraryDatabase::SetCannotOpen(const QString& fileName, bool value, QString* error) {
+    return setFlag("cannot_open", fileName, value, error);
+}
+
+bool LibraryDatabase::SetProcessed(const QString& fileName, bool value, QString* error) {
+    return setFlag("Processed", fileName, value, error);
+}
+
+bool LibraryDatabase::SetFileError(const QString& message, const QString& fileName, const QString& folder,
+                                   QString* error) {
+    return Exec(
+        QStringLiteral("UPDATE video_files SET error_msg = ?, error_dt = julianday('now', 'localtime') - %1"
+                       " WHERE Filename = ? AND Path = ?")
+            .arg(kJulianDayOfDateOrigin, 0, 'f', 1),
+        {cutErrorMessage(message), fileName, folder}, nullptr, error);
+}
+
+bool LibraryDatabase::LoadFilesWithErrorStatus(QList<TFileWithErrorStatus>* out, QString* error) {
+    QSqlQuery q;
+    if (!Select(q,
+                QStringLiteral("SELECT Filename, Path, Processed, Locked, cannot_open, error_msg, error_dt"
+                               " FROM video_files ORDER BY Filename, ID"),
+                {}, error))
+        return false;
+    QList<TFileWithErrorStatus> list;
+    while (q.next()) {
+        TFileWithErrorStatus s;
+        s.FileName = q.value(0).toString();
+        s.Path = q.value(1).toString();
+        s.Processed = q.value(2).toInt() != 0;
+        s.Locked = q.value(3).toInt() != 0;
+        s.CannotOpen = q.value(4).toInt() != 0;
+        s.ErrorMessage = q.value(5).toString();
+        const QVariant dt = q.value(6);
+        s.ErrorDateStr =
+            dt.isNull()
+                ? QStringLiteral("-")
+                : LibraryDates::ToDateTime(dt.toDouble()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+        list.append(std::move(s));
+    }
+    if (q.lastError().isValid()) {
+        setError(error, queryError(q));
+        return false;
+    }
+    if (out) *out = std::move(list);
+    return true;
+}
+
+bool LibraryDatabase::InsertVideoFile(const TVideoFile& file, qint64* id, QString* error) {
+    QSqlQuery q(connection());
+    if (!run(q,
+             QStringLiteral(
+                 "INSERT INTO video_files (Filename, Path, Size, File_Modified, CheckSum, Processed,"
+                 " Locked, cannot_open, error_msg) VALUES (?, ?, ?, ?, ?, 0, 0, 0, '')"),
+             {file.FileName, file.Path, file.Size, file.DateM, checksumValue(file.ChecksumK)}, error))
+        return false;
+    if (id) *id = q.lastInsertId().toLongLong();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Videos
+
+DbResult LibraryDatabase::UpdateVideoDetails(const TVideoEntry& e, QString* message) {
+    int changed = 0;
+    if (!Exec(QStringLiteral(
+                  "UPDATE video_details SET VideoLength = ?, VideoWidth = ?, VideoHeight = ?, Title = ?,"
+                  " Year = ?, Performers = ?, keywords = ?, URL = ?, summary = ?, html = ?, starred = ?,"
+                  " rating = ? WHERE ID = (SELECT ID FROM video_details WHERE CheckSum = ?"
+                  " ORDER BY ID LIMIT 1)"),
+              {e.VideoLength_hhmmss, e.VideoWidth, e.VideoHeight, e.Title, e.Year, e.Performers, e.Keywords,
+               e.Url, e.Summary, e.Html, e.Starred ? 1 : 0, e.Rating, checksumValue(e.VideoChecksumId)},
+              &changed, message))
+        return DbResult::Failed;
+    if (changed == 0) {
+        if (message) *message = QStringLiteral("Video not found in database");
+        return DbResult::NotFound;
+    }
+    return DbResult::Ok;
+}
+
+bool LibraryDatabase::InsertVideoDetails(const QByteArray& checksum, const QString& title, QString* error) {
+    return Exec(QStringLiteral("INSERT INTO video_details (CheckSum, Title) VALUES (?, ?)"),
+                {checksumValue(checksum), title}, nullptr, error);
+}

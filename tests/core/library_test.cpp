@@ -1,0 +1,174 @@
+// The in-memory library: look-ups by name and checksum, processed names, matching files to
+// videos.
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "library/Library.h"
+#include "library/LibraryDatabase.h"
+#include "support/LibraryFixtures.h"
+
+using namespace LibraryFixtures;
+
+class LibraryTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    std::unique_ptr<LibraryDatabase> db_;
+
+    qint64 videoRowCount() {
+        qint64 n = -1;
+        db_->QueryInteger("SELECT count(*) FROM video_details", {}, &n);
+        return n;
+    }
+
+private slots:
+    void init() {
+        const QString path = LibraryDatabase::PathIn(dir_.path());
+        QFile::remove(path);
+        QVERIFY(LibraryDatabase::CreateIfMissing(path));
+        db_ = std::make_unique<LibraryDatabase>(path);
+        QVERIFY(db_->Open());
+    }
+    void cleanup() { db_.reset(); }
+
+    void findFileByNameGivesFirstInListOrder() {
+        Library lib;
+        TVideoFile* a = lib.AddVideoFile("Clip.AVI", "/a/", 1, 0, "x");
+        TVideoFile* b = lib.AddVideoFile("clip.avi", "/b/", 1, 0, "x");
+        TVideoFile* c = lib.AddVideoFile("clip.avi.mp4", "/b/", 1, 0, "y");
+        TVideoFile* d = lib.AddVideoFile("Été.avi", "/b/", 1, 0, "y");
+        QCOMPARE(lib.FindVideoFileByName("/elsewhere/CLIP.avi"), a);
+        QCOMPARE(lib.FindVideoFileByName("clip.avi.MP4"), c);
+        QCOMPARE(lib.FindVideoFileByName("clip"), nullptr);
+        QCOMPARE(lib.FindVideoFileByName("Été.AVI"), d);
+        QCOMPARE(lib.FindVideoFileByName("/a/"), nullptr);
+
+        // Removing or renaming the first one hands the name to the next in list order.
+        lib.RemoveVideoFile(a);
+        QCOMPARE(lib.FindVideoFileByName("clip.avi"), b);
+        QCOMPARE(a->FileName, QString());
+        lib.RenameVideoFile(c, "CLIP.avi");
+        QCOMPARE(lib.FindVideoFileByName("clip.avi"), b);
+        lib.RenameVideoFile(b, "other.avi");
+        QCOMPARE(lib.FindVideoFileByName("clip.avi"), c);
+        QCOMPARE(lib.FindVideoFileByName("clip.avi.mp4"), nullptr);
+        lib.RenameVideoFile(b, "clip.avi"); // back: b precedes c in the list again
+        QCOMPARE(lib.FindVideoFileByName("clip.avi"), b);
+    }
+
+    void findEntryByChecksumIsExactAndFirst() {
+        Library lib;
+        const QByteArray sum = FakeChecksum(5000, 1);
+        auto make = [&](const QByteArray& s, const QString& title) {
+            auto e = std::make_unique<TVideoEntry>();
+            e->VideoChecksumId = s;
+            e->Title = title;
+            return lib.AddVideoEntry(std::move(e));
+        };
+        TVideoEntry* first = make(sum, "first");
+        make(sum, "second");
+        TVideoEntry* lower = make(sum.toLower(), "lower");
+        make(QByteArray(), "empty");
+        QCOMPARE(lib.FindVideoEntryByChecksum(sum), first);
+        QCOMPARE(lib.FindVideoEntryByChecksum(sum.toLower()), lower);
+        QCOMPARE(lib.FindVideoEntryByChecksum(QByteArray()), nullptr);
+        QCOMPARE(lib.FindVideoEntryByChecksum(sum.left(2018)), nullptr);
+        lib.SetVideoChecksum(first, FakeChecksum(5000, 2));
+        QCOMPARE(lib.FindVideoEntryByChecksum(sum)->Title, QString("second"));
+        QCOMPARE(lib.FindVideoEntryByChecksum(FakeChecksum(5000, 2)), first);
+    }
+
+    void processedNamesStaySorted() {
+        Library lib;
+        const QStringList names{"b.avi",     "A.avi",  "c.avi",   "a.avi",
+                                "Bob's.avi", "_x.avi", "Été.avi", "10.avi"};
+        for (const QString& n : names)
+            lib.AddProcessedName(n);
+        QStringList sorted = lib.processedFilesSl();
+        Library bulk;
+        for (const QString& n : names)
+            bulk.AppendProcessedNameUnsorted(n);
+        bulk.SortProcessedNames();
+        QCOMPARE(bulk.processedFilesSl(), sorted); // insertion and bulk sort agree
+        for (int i = 1; i < sorted.size(); ++i)
+            QVERIFY(Library::FoldName(sorted[i - 1]) <= Library::FoldName(sorted[i]));
+
+        QVERIFY(lib.FindProcessedName("/some/folder/BOB'S.AVI") >= 0);
+        QCOMPARE(lib.FindProcessedName("bob.avi"), qsizetype(-1));
+        QVERIFY(lib.RemoveProcessedName("/x/C.AVI"));
+        QVERIFY(!lib.RemoveProcessedName("c.avi"));
+        QCOMPARE(lib.processedFilesSl().size(), names.size() - 1);
+        QVERIFY(lib.RemoveProcessedName("a.avi"));
+        QVERIFY(lib.RemoveProcessedName("a.avi")); // the two case variants, one at a time
+        QVERIFY(!lib.RemoveProcessedName("a.avi"));
+    }
+
+    void matchingLinksByChecksum() {
+        Library lib;
+        const QByteArray s1 = FakeChecksum(10, 1), s2 = FakeChecksum(20, 2);
+        auto existing = std::make_unique<TVideoEntry>();
+        existing->VideoChecksumId = lib.InternChecksum(s1);
+        existing->Title = "known";
+        TVideoEntry* known = lib.AddVideoEntry(std::move(existing));
+        QVERIFY(InsertVideoRow(*db_, s1, "known"));
+
+        TVideoFile* f1 = lib.AddVideoFile("one.avi", "/a/", 10, 0, lib.InternChecksum(QByteArray(s1)));
+        TVideoFile* f2 = lib.AddVideoFile("new.avi", "/a/", 20, 0, s2);
+        TVideoFile* f3 = lib.AddVideoFile("one copy.avi", "/b/", 10, 0, QByteArray(s1));
+        TVideoFile* f4 = lib.AddVideoFile("new again.avi", "/c/", 20, 0, QByteArray(s2));
+        TVideoFile* e1 = lib.AddVideoFile("nochecksum.avi", "/a/", 0, 0, QByteArray());
+        TVideoFile* e2 = lib.AddVideoFile("nochecksum2.avi", "/b/", 0, 0, QByteArray());
+
+        QString message;
+        QCOMPARE(lib.GetVideoEntryOfFile(f1, &message), nullptr);
+        QCOMPARE(message, QString("MatchFilesToVideos not initialized"));
+
+        QStringList messages;
+        QVERIFY(lib.MatchFilesToVideos(*db_, &messages));
+        QVERIFY(lib.filesMatched());
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(known->VideoFilesAr, QList<TVideoFile*>({f1, f3}));
+        TVideoEntry* made = lib.FindVideoEntryByChecksum(s2);
+        QVERIFY(made);
+        QCOMPARE(made->Title, QString("new.avi"));
+        QCOMPARE(made->VideoFilesAr, QList<TVideoFile*>({f2, f4}));
+        QCOMPARE(lib.videoEntriesAr().size(), size_t(2));
+        QCOMPARE(videoRowCount(), 2); // one new row, for s2 only
+        // A file and its video share one checksum buffer.
+        QCOMPARE(f3->ChecksumK.constData(), known->VideoChecksumId.constData());
+        QCOMPARE(f4->ChecksumK.constData(), made->VideoChecksumId.constData());
+
+        // Files without a checksum stay unlinked, each its own row in the library.
+        QCOMPARE(e1->VideoEntryIdx, nullptr);
+        QCOMPARE(e2->VideoEntryIdx, nullptr);
+        QCOMPARE(e1->FileName, QString("nochecksum.avi"));
+        QCOMPARE(lib.GetVideoEntryByFileName("nochecksum2.avi"), nullptr);
+        QCOMPARE(lib.GetVideoEntryByFileName("/x/NEW AGAIN.avi"), made);
+        QCOMPARE(lib.GetVideoEntryByFileName("gone.avi", &message), nullptr);
+        QCOMPARE(message, QString("File gone.avi not found in library"));
+
+        // Matching again: same lists, no empty slots, no duplicates, no new rows.
+        lib.RemoveVideoFile(f1);
+        QVERIFY(lib.MatchFilesToVideos(*db_, &messages));
+        QVERIFY(lib.MatchFilesToVideos(*db_, &messages));
+        QCOMPARE(known->VideoFilesAr, QList<TVideoFile*>({f3}));
+        QCOMPARE(made->VideoFilesAr, QList<TVideoFile*>({f2, f4}));
+        QCOMPARE(lib.videoEntriesAr().size(), size_t(2));
+        QCOMPARE(videoRowCount(), 2);
+    }
+
+    void failedVideoRowLeavesFilesUnlinked() {
+        Library lib;
+        TVideoFile* f = lib.AddVideoFile("a.avi", "/a/", 10, 0, FakeChecksum(10, 3));
+        QVERIFY(db_->Exec("DROP TABLE video_details"));
+        QStringList messages;
+        QString error;
+        QVERIFY(!lib.MatchFilesToVideos(*db_, &messages, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(f->VideoEntryIdx, nullptr);
+        QCOMPARE(lib.videoEntriesAr().size(), size_t(0));
+        QCOMPARE(messages, QStringList{"Could not find video association for file: /a/a.avi"});
+    }
+};
+
+QTEST_GUILESS_MAIN(LibraryTest)
+#include "library_test.moc"
