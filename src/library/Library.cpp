@@ -6,6 +6,7 @@
 #include <QSqlError>
 
 #include "library/LibraryDatabase.h"
+#include "util/Formats.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ TVideoEntry* Library::AddVideoEntry(std::unique_ptr<TVideoEntry> entry) {
 
 TSnapshotsRecord* Library::NewSnapshotRecord() {
     auto record = std::make_unique<TSnapshotsRecord>();
-    record->DateAdded = LibraryDates::Now();
+    record->DateAdded = Formats::DateTimeToDays(QDateTime::currentDateTime());
     return AddSnapshotRecord(std::move(record));
 }
 

@@ -1,8 +1,8 @@
 #include "library/LibraryDatabase.h"
 
 #include <atomic>
-#include <cmath>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryFile>
+
+#include "util/Formats.h"
 
 Q_LOGGING_CATEGORY(lcLibrary, "lumivault.library")
 
@@ -126,37 +128,6 @@ bool run(QSqlQuery& q, const QString& statement, const QVariantList& args, QStri
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------
-// LibraryDates
-
-namespace LibraryDates {
-
-static const QDate kOrigin(1899, 12, 30);
-
-double FromDateTime(const QDateTime& dt) {
-    if (!dt.isValid()) return 0;
-    const QDateTime local = dt.toLocalTime();
-    return double(kOrigin.daysTo(local.date())) + double(local.time().msecsSinceStartOfDay()) / 86400000.0;
-}
-
-QDateTime ToDateTime(double days) {
-    if (days == 0) return QDateTime();
-    const double whole = std::floor(days);
-    qint64 ms = qRound64((days - whole) * 86400000.0);
-    QDate date = kOrigin.addDays(qint64(whole));
-    if (ms >= 86400000) {
-        date = date.addDays(1);
-        ms -= 86400000;
-    }
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::LocalTime);
-}
-
-double Now() {
-    return FromDateTime(QDateTime::currentDateTime());
-}
-
-} // namespace LibraryDates
 
 // ---------------------------------------------------------------------------------------
 // Creation
@@ -382,7 +353,9 @@ bool LibraryDatabase::InsertSnapshotRecord(QChar type, const QString& fileName, 
              QStringLiteral(
                  "INSERT INTO video_snapshots (type, filename, position, comments, rating, date_added)"
                  " VALUES (?, ?, ?, ?, ?, ?)"),
-             {QString(type), fileName, position, comments, rating, LibraryDates::Now()}, error))
+             {QString(type), fileName, position, comments, rating,
+              Formats::DateTimeToDays(QDateTime::currentDateTime())},
+             error))
         return false;
     if (id) *id = q.lastInsertId().toLongLong();
     return true;
@@ -493,7 +466,7 @@ bool LibraryDatabase::LoadFilesWithErrorStatus(QList<TFileWithErrorStatus>* out,
         s.ErrorDateStr =
             dt.isNull()
                 ? QStringLiteral("-")
-                : LibraryDates::ToDateTime(dt.toDouble()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+                : Formats::DaysToDateTime(dt.toDouble()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
         list.append(std::move(s));
     }
     if (q.lastError().isValid()) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QList>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
@@ -136,11 +135,3 @@ private:
     QString filePath_;
     QString connectionName_;
 };
-
-// Helpers for the library's date-time unit (day count since 1899-12-30, local time).
-namespace LibraryDates {
-double FromDateTime(const QDateTime& dt);
-// Invalid QDateTime for 0 (no date).
-QDateTime ToDateTime(double days);
-double Now();
-} // namespace LibraryDates

@@ -12,7 +12,7 @@
 // never deleted (a file removed from the library keeps its record with an empty name).
 //
 // Date-times are day counts since 1899-12-30 in local time, the time of day as the
-// fraction (see LibraryDates in Library.h for conversions). Sizes are 64-bit byte counts.
+// fraction (Formats::DateTimeToDays / DaysToDateTime convert). Sizes are 64-bit byte counts.
 // Checksums are ASCII texts held in implicitly shared QByteArrays: a file and its video
 // share one 2 KB buffer.
 

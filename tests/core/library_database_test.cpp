@@ -9,6 +9,7 @@
 #include "library/Library.h"
 #include "library/LibraryDatabase.h"
 #include "support/LibraryFixtures.h"
+#include "util/Formats.h"
 
 using namespace LibraryFixtures;
 
@@ -313,7 +314,8 @@ private slots:
             if (row[0].toLongLong() != rows.value(name).inB) continue;
             QCOMPARE(row[1].toString(), message.left(200));
             QVERIFY(!row[2].isNull());
-            QVERIFY(qAbs(row[2].toDouble() - LibraryDates::Now()) < 1.0 / 24); // within the hour
+            QVERIFY(qAbs(row[2].toDouble() - Formats::DateTimeToDays(QDateTime::currentDateTime())) <
+                    1.0 / 24); // within the hour
         }
 
         // Folders are compared exactly: another spelling of the folder changes nothing.
