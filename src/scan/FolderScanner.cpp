@@ -1,0 +1,263 @@
+#include "scan/FolderScanner.h"
+
+#include <ctime>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+
+#include "scan/LibraryPath.h"
+#include "util/Strings.h"
+
+Q_LOGGING_CATEGORY(lcScan, "lumivault.scan")
+
+namespace {
+
+inline char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+}
+
+// Steps over one character of UTF-8; a byte that does not start a well-formed sequence
+// counts as one character, so names in other encodings still match "?" byte by byte.
+inline const char* nextChar(const char* s, const char* end) {
+    const auto lead = static_cast<unsigned char>(*s);
+    int len = 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        len = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        len = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        len = 4;
+    if (len == 1 || end - s < len) return s + 1;
+    for (int i = 1; i < len; ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return s + 1;
+    return s + len;
+}
+
+// Days from 1970-01-01 to a proleptic Gregorian date.
+qint64 daysFromCivil(qint64 y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<qint64>(doe) - 719468;
+}
+
+const qint64 kDaysTo18991230 = daysFromCivil(1899, 12, 30);
+
+struct FolderId {
+    dev_t dev;
+    ino_t ino;
+    bool operator<(const FolderId& o) const { return dev != o.dev ? dev < o.dev : ino < o.ino; }
+};
+
+// One walk over one top-level folder.
+class Walker {
+public:
+    Walker(const MaskSet& masks, bool recursive, const QList<QByteArray>& excludes,
+           const ScanFolderCallback& callback, const std::atomic_bool* abort, TFileTypeList& out)
+        : masks_(masks), recursive_(recursive), excludes_(excludes), callback_(callback), abort_(abort),
+          out_(out) {}
+
+    void walk(const QByteArray& dir) {
+        if (callback_) callback_(QFile::decodeName(dir));
+        if (aborted()) return;
+        for (const QByteArray& ex : excludes_)
+            if (dir.contains(ex)) return;
+        DIR* d = opendir(dir.constData());
+        if (!d) return;
+        const int fd = dirfd(d);
+        struct stat dst;
+        if (fstat(fd, &dst) != 0 || !visited_.insert(FolderId{dst.st_dev, dst.st_ino}).second) {
+            closedir(d);
+            return;
+        }
+        QString folderText; // decoded once, when the first file of this folder is accepted
+        std::vector<QByteArray> subfolders;
+        while (const dirent* ent = readdir(d)) {
+            const char* name = ent->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            unsigned char type = ent->d_type;
+            struct stat st;
+            if (type == DT_UNKNOWN) {
+                if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                type = S_ISDIR(st.st_mode)   ? DT_DIR
+                       : S_ISLNK(st.st_mode) ? DT_LNK
+                       : S_ISREG(st.st_mode) ? DT_REG
+                                             : DT_FIFO;
+            }
+            if (type == DT_DIR) {
+                if (recursive_) subfolders.push_back(dir + QByteArray(name) + '/');
+                continue;
+            }
+            if (type == DT_REG || type == DT_LNK) {
+                const QByteArray nameBytes = QByteArray::fromRawData(name, qsizetype(strlen(name)));
+                // Links are followed to files only; a link to a folder is never entered.
+                if (masks_.accepts(nameBytes) &&
+                    fstatat(fd, name, &st, type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISREG(st.st_mode)) {
+                    if (folderText.isNull()) folderText = QFile::decodeName(dir);
+                    TFileType f;
+                    f.FileName = QFile::decodeName(nameBytes);
+                    f.Path = folderText;
+                    f.Size = qint64(st.st_size);
+                    f.DateM = ScanTime::UnixToDateM(qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec));
+                    f.NativePath = dir + nameBytes;
+                    out_.append(std::move(f));
+                }
+            }
+            if (aborted()) break;
+        }
+        closedir(d);
+        for (const QByteArray& sub : subfolders) {
+            if (aborted()) return;
+            walk(sub);
+        }
+    }
+
+private:
+    bool aborted() const { return abort_ && abort_->load(std::memory_order_relaxed); }
+
+    const MaskSet& masks_;
+    const bool recursive_;
+    const QList<QByteArray>& excludes_;
+    const ScanFolderCallback& callback_;
+    const std::atomic_bool* abort_;
+    TFileTypeList& out_;
+    std::set<FolderId> visited_;
+};
+
+} // namespace
+
+FileMask::FileMask(const QString& maskItem) {
+    QString m = Strings::TrimText(maskItem);
+    m.replace(u'[', u'?').replace(u']', u'?');
+    if (!m.contains(u'*')) m = u'*' + m + u'*';
+    pattern_ = m.toUtf8();
+    for (char& c : pattern_)
+        c = lowerAscii(c);
+}
+
+bool FileMask::matchesLower(const char* s, qsizetype length) const {
+    const char* p = pattern_.constData();
+    const char* const pe = p + pattern_.size();
+    const char* const se = s + length;
+    const char* starP = nullptr;
+    const char* starS = nullptr;
+    while (s < se) {
+        if (p < pe && *p == '*') {
+            starP = ++p;
+            starS = s;
+        } else if (p < pe && *p == '?') {
+            ++p;
+            s = nextChar(s, se);
+        } else if (p < pe && *p == *s) {
+            ++p;
+            ++s;
+        } else if (starP) {
+            p = starP;
+            s = starS = nextChar(starS, se);
+        } else {
+            return false;
+        }
+    }
+    while (p < pe && *p == '*')
+        ++p;
+    return p == pe;
+}
+
+bool FileMask::matches(const QString& name) const {
+    QByteArray lower = QFile::encodeName(name);
+    for (char& c : lower)
+        c = lowerAscii(c);
+    return matchesLower(lower.constData(), lower.size());
+}
+
+MaskSet::MaskSet(const QStringList& includeItems, const QStringList& excludeItems) {
+    for (const QString& s : LibraryPaths::MaskItemsForScan(includeItems))
+        include_.append(FileMask(s));
+    for (const QString& s : LibraryPaths::MaskItemsForScan(excludeItems))
+        exclude_.append(FileMask(s));
+    includeAll_ = include_.isEmpty();
+}
+
+bool MaskSet::accepts(const QByteArray& name) const {
+    char buffer[512];
+    QByteArray heap;
+    char* lower = buffer;
+    if (name.size() > qsizetype(sizeof buffer)) {
+        heap.resize(name.size());
+        lower = heap.data();
+    }
+    for (qsizetype i = 0; i < name.size(); ++i)
+        lower[i] = lowerAscii(name[i]);
+    bool included = includeAll_;
+    for (qsizetype i = 0; !included && i < include_.size(); ++i)
+        included = include_[i].matchesLower(lower, name.size());
+    if (!included) return false;
+    for (const FileMask& m : exclude_)
+        if (m.matchesLower(lower, name.size())) return false;
+    return true;
+}
+
+bool MaskSet::accepts(const QString& name) const {
+    return accepts(QFile::encodeName(name));
+}
+
+TFileTypeList ScanFolders(const QStringList& paths, bool recursive, const QStringList& includeItems,
+                          const QStringList& excludeItems, const ScanFolderCallback& callback,
+                          const std::atomic_bool* abortRequested) {
+    TFileTypeList out;
+    const MaskSet masks(includeItems, excludeItems);
+
+    QStringList items;
+    for (const QString& p : paths)
+        if (!p.isEmpty()) items << LibraryPaths::WithTrailingSlash(p);
+    // A folder inside a later one is found by the later one's walk, but only when that walk
+    // goes down into subfolders; otherwise dropping it would lose its files.
+    for (int j = 0; j + 1 < items.size(); ++j) {
+        for (int k = j + 1; k < items.size() && !items[j].isEmpty(); ++k) {
+            if (items[k].isEmpty() || !items[j].startsWith(items[k])) continue;
+            if (recursive || items[j] == items[k]) items[j].clear();
+        }
+    }
+    QList<QByteArray> excludes;
+    for (QString& item : items) {
+        if (item.startsWith(u'-')) {
+            excludes << QFile::encodeName(item.mid(1));
+            item.clear();
+        }
+    }
+    for (const QString& item : std::as_const(items)) {
+        if (item.isEmpty()) continue;
+        if (abortRequested && abortRequested->load()) break;
+        Walker walker(masks, recursive, excludes, callback, abortRequested, out);
+        walker.walk(QFile::encodeName(item));
+    }
+    return out;
+}
+
+namespace ScanTime {
+
+double UnixToDateM(qint64 seconds, qint64 nanoseconds) {
+    const time_t t = time_t(seconds);
+    struct tm local;
+    if (!localtime_r(&t, &local)) return 0;
+    const qint64 year = qint64(local.tm_year) + 1900;
+    if (year < 1800 || year > 3000) return 0;
+    const qint64 days =
+        daysFromCivil(year, unsigned(local.tm_mon + 1), unsigned(local.tm_mday)) - kDaysTo18991230;
+    const double fraction =
+        (local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + double(nanoseconds) / 1e9) / 86400.0;
+    // Before 1899-12-30 the day part counts down while the time of day still adds up.
+    return days >= 0 ? double(days) + fraction : double(days) - fraction;
+}
+
+} // namespace ScanTime
