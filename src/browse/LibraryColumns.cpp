@@ -1,0 +1,139 @@
+#include "browse/LibraryColumns.h"
+
+#include <QSet>
+
+#include "library/Records.h"
+#include "util/Formats.h"
+
+QString ColumnSpec::ToLine() const {
+    return caption + u':' + QString::number(width) + u':' + align + u':' + QString::number(tag);
+}
+
+namespace LibraryColumns {
+
+QString Caption(LibraryColumn column) {
+    const int i = int(column);
+    if (i < 0 || i >= kCount) return QString();
+    return Design()[i].caption;
+}
+
+bool FromCaption(const QString& caption, LibraryColumn* column) {
+    const QList<ColumnSpec>& design = Design();
+    for (int i = 0; i < design.size(); ++i) {
+        if (design[i].caption == caption) {
+            if (column) *column = LibraryColumn(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+const QList<ColumnSpec>& Design() {
+    static const QList<ColumnSpec> design = {
+        {QStringLiteral("*"), 25, u'L', 0},
+        {QStringLiteral("Filename"), 450, u'L', 0},
+        {QStringLiteral("Size"), 90, u'R', 0},
+        {QStringLiteral("Rating"), 43, u'L', 0},
+        {QStringLiteral("Dimensions"), 70, u'L', 0},
+        {QStringLiteral("Length"), 50, u'L', 0},
+        {QStringLiteral("Date modified"), 115, u'L', 0},
+        {QStringLiteral("Path"), 110, u'L', 0},
+        {QStringLiteral("Tags"), 50, u'L', 0},
+        {QStringLiteral("URL"), 110, u'L', 0},
+    };
+    return design;
+}
+
+QList<ColumnSpec> FromSavedLines(const QStringList& lines, QStringList* dropped) {
+    if (lines.isEmpty()) return Design();
+    QList<ColumnSpec> layout;
+    QSet<QString> seen;
+    for (const QString& line : lines) {
+        const qsizetype colon = line.lastIndexOf(u':');
+        const QString caption = colon < 0 ? line : line.left(colon);
+        LibraryColumn column;
+        if (caption.isEmpty() || !FromCaption(caption, &column) || seen.contains(caption)) {
+            if (dropped) *dropped << line;
+            continue;
+        }
+        seen.insert(caption);
+        ColumnSpec spec = Design()[int(column)];
+        bool ok = false;
+        const int width = colon < 0 ? 0 : line.mid(colon + 1).trimmed().toInt(&ok);
+        if (ok && width > 0) spec.width = width;
+        layout << spec;
+    }
+    // Every saved line was unusable: the design layout rather than a view without columns.
+    if (layout.isEmpty()) return Design();
+    return layout;
+}
+
+QStringList ToSavedLines(const QList<ColumnSpec>& layout) {
+    QStringList lines;
+    for (const ColumnSpec& spec : layout)
+        lines << spec.caption + u':' + QString::number(spec.width);
+    return lines;
+}
+
+QString SizeUnit(qint64 size) {
+    if (size < 1024) return QStringLiteral("b");
+    if (size < 1048576) return QStringLiteral("KB");
+    if (size < 1073741824) return QStringLiteral("MB");
+    return QStringLiteral("GB");
+}
+
+QString SizeText(qint64 size) {
+    const QString unit = SizeUnit(size);
+    QString text = Formats::FormatFileSize(size);
+    if (text.endsWith(unit)) text.insert(text.size() - unit.size(), u' ');
+    return text;
+}
+
+QString DimensionsText(const TVideoEntry& entry) {
+    if (entry.VideoWidth < 1) return QString();
+    return QString::number(entry.VideoWidth) + u'x' + QString::number(entry.VideoHeight);
+}
+
+qint64 LengthSeconds(const QString& hhmmss) {
+    const QStringList parts = hhmmss.trimmed().split(u':');
+    if (parts.isEmpty() || parts.size() > 3) return -1;
+    qint64 seconds = 0;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const qint64 v = part.trimmed().toLongLong(&ok);
+        if (!ok || v < 0) return -1;
+        seconds = seconds * 60 + v;
+    }
+    return seconds;
+}
+
+QString CellText(LibraryColumn column, const TVideoFile& file) {
+    const TVideoEntry* entry = file.VideoEntryIdx;
+    switch (column) {
+    case LibraryColumn::Star:
+        return QString();
+    case LibraryColumn::Filename:
+        return file.FileName;
+    case LibraryColumn::Size:
+        return SizeText(file.Size);
+    case LibraryColumn::Rating:
+        return entry ? QString::number(entry->Rating) : QString();
+    case LibraryColumn::Dimensions:
+        return entry ? DimensionsText(*entry) : QString();
+    case LibraryColumn::Length:
+        return entry ? entry->VideoLength_hhmmss : QString();
+    case LibraryColumn::DateModified:
+        return Formats::FormatTimestamp(Formats::DaysToDateTime(file.DateM));
+    case LibraryColumn::Path:
+        return file.Path;
+    case LibraryColumn::Tags:
+        return entry ? entry->Keywords : QString();
+    case LibraryColumn::Url:
+        return entry ? entry->Url : QString();
+    case LibraryColumn::Count:
+        break;
+    }
+    return QString();
+}
+
+} // namespace LibraryColumns
