@@ -17,7 +17,7 @@ struct TFileType {
     QString Path;          // the folder, ending in "/"
     qint64 Size = 0;       // bytes
     double DateM = 0;      // last-write time, local, days since 1899-12-30; 0 when out of range
-    QString CheckSumK;     // empty after a scan; the merge fills it
+    QByteArray CheckSumK;  // empty after a scan; the merge fills it (ASCII)
     QByteArray NativePath; // full path in the file system's own bytes (exact for any name)
 
     QString FullFileName() const { return Path + FileName; }

@@ -2,13 +2,12 @@
 
 #include <exception>
 
-#include <QLocale>
+#include "util/Formats.h"
 
 namespace {
 
 QString formatCount(qsizetype n) {
-    // Thousands grouped with the locale's separator, as counts are shown everywhere.
-    return QLocale().toString(qlonglong(n));
+    return Formats::FormatCount(qint64(n));
 }
 
 bool sameMasks(const LibraryPathRow& a, const LibraryPathRow& b) {
