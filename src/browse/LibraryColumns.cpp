@@ -137,3 +137,27 @@ QString CellText(LibraryColumn column, const TVideoFile& file) {
 }
 
 } // namespace LibraryColumns
+
+namespace LibraryColumns {
+
+QString PathRoot(const QString& path) {
+    if (path.size() <= 2) return path;
+    auto firstParts = [&](int skip, int parts) {
+        // Keeps `parts` components after the `skip` leading characters.
+        qsizetype pos = skip;
+        for (int i = 0; i < parts; ++i) {
+            const qsizetype slash = path.indexOf(u'/', pos);
+            if (slash < 0) return path.endsWith(u'/') ? path : path + u'/';
+            pos = slash + 1;
+        }
+        return path.left(pos);
+    };
+    if (path.startsWith(QLatin1String("//"))) return firstParts(2, 2);
+    if (path.startsWith(QLatin1String("/run/media/"))) return firstParts(1, 4);
+    if (path.startsWith(QLatin1String("/media/"))) return firstParts(1, 3);
+    if (path.startsWith(QLatin1String("/mnt/"))) return firstParts(1, 2);
+    if (path.startsWith(u'/')) return firstParts(1, 1);
+    return path;
+}
+
+} // namespace LibraryColumns

@@ -69,3 +69,11 @@ QString DimensionsText(const TVideoEntry& entry);
 qint64 LengthSeconds(const QString& hhmmss);
 
 } // namespace LibraryColumns
+
+namespace LibraryColumns {
+// The part of a file's folder that stands for its volume: "/media/USER/DISK/",
+// "/run/media/USER/DISK/", "/mnt/DISK/", "//SERVER/SHARE/", else the first folder ("/home/");
+// a path of at most two characters is its own root. A file whose root is missing shows grey,
+// a missing file under a present root red.
+QString PathRoot(const QString& path);
+} // namespace LibraryColumns

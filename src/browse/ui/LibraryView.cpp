@@ -1,0 +1,567 @@
+#include "browse/ui/LibraryView.h"
+
+#include <algorithm>
+#include <random>
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "browse/DateRange.h"
+#include "browse/ui/LibraryTableModel.h"
+#include "library/Library.h"
+#include "settings/SettingsStore.h"
+#include "util/Messages.h"
+
+namespace {
+constexpr int kSearchDelayMs = 500;
+constexpr int kSelectDelayMs = 300;
+} // namespace
+
+LibraryView::LibraryView(QWidget* parent, Clock clock) : QWidget(parent), clock_(std::move(clock)) {
+    setObjectName(QStringLiteral("tsSearch"));
+    if (!clock_) clock_ = [] { return QDateTime::currentDateTime(); };
+    model_ = new LibraryTableModel(rows_, this);
+    buildControls();
+    rebuildColumns(LibraryColumns::Design());
+    captureColumns();
+}
+
+LibraryView::~LibraryView() = default;
+
+QDateTime LibraryView::now() const {
+    return clock_();
+}
+
+void LibraryView::buildControls() {
+    edSearch_ = new QLineEdit(this);
+    edSearch_->setObjectName(QStringLiteral("edSearch"));
+    edSearch_->setPlaceholderText(QStringLiteral("Search"));
+    edSearch_->setClearButtonEnabled(true);
+    edSearch_->installEventFilter(this);
+    bSearchVideos_ = new QPushButton(QStringLiteral("Search"), this);
+    bSearchVideos_->setObjectName(QStringLiteral("bSearchVideos"));
+    bFilterDelayed_ = new QPushButton(QStringLiteral("Go"), this);
+    bFilterDelayed_->setObjectName(QStringLiteral("bFilter_Delayed"));
+    chkSearchInTags_ = new QCheckBox(QStringLiteral("Also search in tags"), this);
+    chkSearchInTags_->setObjectName(QStringLiteral("chkSearchInTags"));
+    chkSearchInTags_->setChecked(true);
+    lblFilteredVideosCount_ = new QLabel(QStringLiteral("0 videos"), this);
+    lblFilteredVideosCount_->setObjectName(QStringLiteral("lblFilteredVideosCount"));
+    lblFilteredVideosCount_->setTextFormat(Qt::PlainText);
+
+    videoDateTimeFrom_ = new QDateEdit(this);
+    videoDateTimeTo_ = new QDateEdit(this);
+    videoDateTimeFrom_->setObjectName(QStringLiteral("videoDateTimeFrom"));
+    videoDateTimeTo_->setObjectName(QStringLiteral("videoDateTimeTo"));
+    for (QDateEdit* e : {videoDateTimeFrom_, videoDateTimeTo_}) {
+        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        e->setCalendarPopup(true);
+        e->setMinimumDate(QDate(1900, 1, 1));
+    }
+    labelRangeDays1_ = new QLabel(QStringLiteral("360d"), this);
+    labelRangeDays2_ = new QLabel(QStringLiteral("360d"), this);
+    labelRangeDays1_->setObjectName(QStringLiteral("labelRangeDays1"));
+    labelRangeDays2_->setObjectName(QStringLiteral("label_range_days2"));
+    for (QLabel* l : {labelRangeDays1_, labelRangeDays2_}) {
+        l->setTextFormat(Qt::PlainText);
+        l->setMinimumWidth(90);
+    }
+
+    sliderBox_ = new QWidget(this);
+    slideBar1_ = new QSlider(Qt::Horizontal, sliderBox_);
+    slideBar2_ = new QSlider(Qt::Horizontal, sliderBox_);
+    slideBar1_->setObjectName(QStringLiteral("SlideBar1"));
+    slideBar2_->setObjectName(QStringLiteral("SlideBar2"));
+    for (QSlider* s : {slideBar1_, slideBar2_}) {
+        s->setRange(0, DateRange::kMaximum);
+        s->setMinimumWidth(200);
+    }
+    panelNavyBar_ = new QWidget(sliderBox_);
+    panelNavyBar_->setObjectName(QStringLiteral("panelNavyBar"));
+    panelNavyBar_->setAutoFillBackground(true);
+    QPalette navy = panelNavyBar_->palette();
+    navy.setColor(QPalette::Window, QColor(0x000080));
+    panelNavyBar_->setPalette(navy);
+    auto* sliderLayout = new QVBoxLayout(sliderBox_);
+    sliderLayout->setContentsMargins(0, 0, 0, 4);
+    sliderLayout->setSpacing(0);
+    sliderLayout->addWidget(slideBar1_);
+    sliderLayout->addWidget(slideBar2_);
+
+    lvMainView_ = new QTableView(this);
+    lvMainView_->setObjectName(QStringLiteral("lvMainView"));
+    lvMainView_->setModel(model_);
+    lvMainView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvMainView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvMainView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvMainView_->setShowGrid(false);
+    lvMainView_->setWordWrap(false);
+    lvMainView_->setTextElideMode(Qt::ElideRight);
+    lvMainView_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    lvMainView_->verticalHeader()->hide();
+    lvMainView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lvMainView_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    lvMainView_->installEventFilter(this);
+    QPalette pal = lvMainView_->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, Qt::black);
+    pal.setColor(QPalette::Active, QPalette::Highlight, QColor(0x000080));
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xAAAAAA));
+    pal.setColor(QPalette::Active, QPalette::HighlightedText, Qt::white);
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::white);
+    lvMainView_->setPalette(pal);
+
+    QHeaderView* header = lvMainView_->horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(12);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::sectionClicked, this,
+            [this](int logical) { lvMainViewColumnClick(LibraryColumn(logical)); });
+    connect(header, &QHeaderView::sectionMoved, this, [this] {
+        if (!rebuildingColumns_) captureColumns();
+    });
+    connect(header, &QHeaderView::sectionResized, this, [this] {
+        if (!rebuildingColumns_) captureColumns();
+    });
+    connect(header, &QHeaderView::customContextMenuRequested, this, [this, header](const QPoint& pos) {
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("pmListViewHeader"));
+        menu.addAction(QStringLiteral("Reset columns"), this, &LibraryView::piResetColumnsClick);
+        menu.exec(header->mapToGlobal(pos));
+    });
+    connect(lvMainView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &LibraryView::onSelectionChanged);
+    connect(lvMainView_, &QTableView::doubleClicked, this, [this] {
+        if (SelectedRowCount() == 1 && selectedVideoFile_) emit playRequested(selectedVideoFile_);
+    });
+
+    timerSearchVideos_ = new QTimer(this);
+    timerSearchVideos_->setObjectName(QStringLiteral("TimerSearchVideos"));
+    timerSearchVideos_->setInterval(kSearchDelayMs);
+    connect(timerSearchVideos_, &QTimer::timeout, this, &LibraryView::TimerSearchVideosTimer);
+    timerSelectVideo_ = new QTimer(this);
+    timerSelectVideo_->setObjectName(QStringLiteral("TimerSelectVideo"));
+    timerSelectVideo_->setInterval(kSelectDelayMs);
+    connect(timerSelectVideo_, &QTimer::timeout, this, &LibraryView::TimerSelectVideoTimer);
+
+    connect(edSearch_, &QLineEdit::textChanged, this, &LibraryView::restartSearchTimer);
+    connect(bFilterDelayed_, &QPushButton::clicked, this, &LibraryView::restartSearchTimer);
+    connect(bSearchVideos_, &QPushButton::clicked, this, &LibraryView::bSearchVideosClick);
+    connect(chkSearchInTags_, &QCheckBox::toggled, this, &LibraryView::restartSearchTimer);
+    connect(slideBar1_, &QSlider::valueChanged, this, [this] { onSliderMoved(slideBar1_); });
+    connect(slideBar2_, &QSlider::valueChanged, this, [this] { onSliderMoved(slideBar2_); });
+    connect(videoDateTimeFrom_, &QDateEdit::dateChanged, this, [this] { onDateEdited(true); });
+    connect(videoDateTimeTo_, &QDateEdit::dateChanged, this, [this] { onDateEdited(false); });
+
+    // The range starts as 2000-01-01 through today.
+    {
+        const QSignalBlocker b1(videoDateTimeFrom_), b2(videoDateTimeTo_), b3(slideBar1_), b4(slideBar2_);
+        videoDateTimeFrom_->setDate(DateRange::FirstDay());
+        videoDateTimeTo_->setDate(now().date());
+        slideBar1_->setValue(DateRange::DateToSlider(videoDateTimeFrom_->date(), now(), true));
+        slideBar2_->setValue(DateRange::DateToSlider(videoDateTimeTo_->date(), now(), false));
+    }
+    updateRangeLabels();
+
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(edSearch_, 1);
+    searchRow->addWidget(bSearchVideos_);
+    searchRow->addWidget(bFilterDelayed_);
+    searchRow->addWidget(chkSearchInTags_);
+    searchRow->addSpacing(12);
+    searchRow->addWidget(lblFilteredVideosCount_);
+    auto* rangeRow = new QHBoxLayout;
+    rangeRow->addWidget(new QLabel(QStringLiteral("From:"), this));
+    rangeRow->addWidget(videoDateTimeFrom_);
+    rangeRow->addWidget(labelRangeDays1_);
+    rangeRow->addWidget(sliderBox_, 1);
+    rangeRow->addWidget(new QLabel(QStringLiteral("To:"), this));
+    rangeRow->addWidget(videoDateTimeTo_);
+    rangeRow->addWidget(labelRangeDays2_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 0);
+    layout->addLayout(searchRow);
+    layout->addLayout(rangeRow);
+    layout->addWidget(lvMainView_, 1);
+}
+
+void LibraryView::setLibrary(Library* library) {
+    model_->beginRowsChange();
+    library_ = library;
+    selectedRecordId_.clear();
+    setCurrentVideoSilently(nullptr);
+    if (!library_) rows_ = LibraryRows();
+    model_->endRowsChange();
+}
+
+LibraryFilterOptions LibraryView::filterOptions() const {
+    return {edSearch_->text(), chkSearchInTags_->isChecked(), videoDateTimeFrom_->date(),
+            videoDateTimeTo_->date()};
+}
+
+// --- rows ------------------------------------------------------------------------------------
+
+void LibraryView::RefilterNoDelay() {
+    TVideoFile* previous = selectedVideoFile_;
+    SaveSelectionEx();
+    bool passed = false;
+    if (library_ && library_->filesMatched()) {
+        emit statusText(0, QString());
+        emit statusText(1, QStringLiteral("Searching in library"));
+        // The filter pass clears the current video; it is set again below from the rows
+        // that stay selected.
+        setCurrentVideoSilently(nullptr);
+        model_->beginRowsChange();
+        passed = rows_.refilter(*library_, filterOptions());
+        model_->endRowsChange();
+        emit filterPassDone(rows_.count(), edSearch_->text());
+        emit statusText(0, QStringLiteral("Ready"));
+        emit statusText(1, QString());
+    }
+    RestoreSelectionEx();
+    if (passed) {
+        const int first = firstSelectedRow();
+        TVideoFile* file = first >= 0 ? rows_.at(first) : nullptr;
+        if (file && file == previous) {
+            setCurrentVideoSilently(file); // same video: its strip is already showing
+        } else if (file) {
+            SetCurrentVideo(file);
+        } else {
+            timerSelectVideo_->stop();
+        }
+    }
+    lblFilteredVideosCount_->setText(LibraryRows::CountText(rows_.count()));
+    emit refiltered();
+}
+
+void LibraryView::bSearchVideosClick() {
+    // The "Search" button runs the whole refresh, so the selection, sort and count follow.
+    timerSearchVideos_->stop();
+    RefilterNoDelay();
+}
+
+void LibraryView::restartSearchTimer() {
+    timerSearchVideos_->stop();
+    timerSearchVideos_->start();
+}
+
+void LibraryView::TimerSearchVideosTimer() {
+    timerSearchVideos_->stop();
+    RefilterNoDelay();
+}
+
+void LibraryView::lvMainViewColumnClick(LibraryColumn column) {
+    if (int(column) < 0 || int(column) >= LibraryColumns::kCount) return;
+    SaveSelectionEx();
+    model_->beginRowsChange();
+    rows_.columnClicked(column);
+    model_->endRowsChange();
+    RestoreSelectionEx();
+    updateSortIndicator();
+}
+
+void LibraryView::updateSortIndicator() {
+    QHeaderView* header = lvMainView_->horizontalHeader();
+    if (!rows_.sortColumn()) {
+        header->setSortIndicatorShown(false);
+        return;
+    }
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(int(*rows_.sortColumn()),
+                             rows_.sortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+int LibraryView::SelectedRowCount() const {
+    int n = 0;
+    for (const QItemSelectionRange& r : lvMainView_->selectionModel()->selection())
+        n += r.bottom() - r.top() + 1;
+    return n;
+}
+
+QList<TVideoFile*> LibraryView::GetSelectedVideoFiles() const {
+    std::vector<std::pair<int, int>> ranges;
+    for (const QItemSelectionRange& r : lvMainView_->selectionModel()->selection())
+        ranges.emplace_back(r.top(), r.bottom());
+    std::sort(ranges.begin(), ranges.end());
+    QList<TVideoFile*> files;
+    int last = -1;
+    for (const auto& [top, bottom] : ranges)
+        for (int row = std::max(top, last + 1); row <= bottom; ++row) {
+            if (TVideoFile* f = rows_.at(row)) files << f;
+            last = row;
+        }
+    return files;
+}
+
+int LibraryView::firstSelectedRow() const {
+    int first = -1;
+    for (const QItemSelectionRange& r : lvMainView_->selectionModel()->selection())
+        if (first < 0 || r.top() < first) first = r.top();
+    return first;
+}
+
+void LibraryView::SaveSelectionEx() {
+    selectedRecordId_.clear();
+    for (const QItemSelectionRange& r : lvMainView_->selectionModel()->selection())
+        for (int row = r.top(); row <= r.bottom(); ++row)
+            if (const TVideoFile* f = rows_.at(row)) selectedRecordId_.insert(f);
+}
+
+void LibraryView::RestoreSelectionEx() {
+    restoring_ = true;
+    QItemSelection selection;
+    const int lastColumn = LibraryColumns::kCount - 1;
+    for (const auto& [top, bottom] : rows_.rowRanges(selectedRecordId_))
+        selection.append(QItemSelectionRange(model_->index(top, 0), model_->index(bottom, lastColumn)));
+    QItemSelectionModel* sm = lvMainView_->selectionModel();
+    sm->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (!selection.isEmpty()) {
+        const QModelIndex first = model_->index(firstSelectedRow(), 0);
+        sm->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        lvMainView_->scrollTo(first);
+    }
+    restoring_ = false;
+}
+
+void LibraryView::SelectItemIdxCentered(TVideoFile* file) {
+    selectedRecordId_.clear();
+    if (file) selectedRecordId_.insert(file);
+    RestoreSelectionEx();
+    const int row = rows_.indexOf(file);
+    if (row >= 0) lvMainView_->scrollTo(model_->index(row, 0), QAbstractItemView::PositionAtCenter);
+}
+
+void LibraryView::ShowVideoInLibrary(TVideoFile* file, bool showTab) {
+    if (!file) return;
+    if (rows_.indexOf(file) < 0) {
+        SaveSelectionEx();
+        model_->beginRowsChange();
+        rows_.append(file);
+        model_->endRowsChange();
+        RestoreSelectionEx();
+        lblFilteredVideosCount_->setText(LibraryRows::CountText(rows_.count()));
+    }
+    if (showTab) emit showLibraryPageRequested();
+    SelectItemIdxCentered(file);
+    SetCurrentVideo(file);
+}
+
+void LibraryView::refreshFile(const TVideoFile* file) {
+    const int row = rows_.indexOf(file);
+    if (row >= 0) model_->rowChanged(row);
+}
+
+// --- current video ---------------------------------------------------------------------------
+
+void LibraryView::setCurrentVideoSilently(TVideoFile* file) {
+    selectedVideoFile_ = file;
+    selectedVideoFn_ = file ? file->FullPath() : QString();
+}
+
+void LibraryView::SetCurrentVideo(TVideoFile* file) {
+    if (file == selectedVideoFile_) return;
+    setCurrentVideoSilently(file);
+    timerSelectVideo_->stop();
+    timerSelectVideo_->start();
+}
+
+void LibraryView::onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    if (restoring_) return;
+    if (!selected.isEmpty()) {
+        const int first = firstSelectedRow();
+        TVideoFile* file = rows_.at(first);
+        if (!file) {
+            Messages::ShowInfo(QStringLiteral("Video not found in library"));
+            setCurrentVideoSilently(nullptr);
+            return;
+        }
+        setCurrentVideoSilently(file);
+        timerSelectVideo_->stop();
+        timerSelectVideo_->start();
+    } else if (!deselected.isEmpty()) {
+        setCurrentVideoSilently(nullptr);
+        timerSelectVideo_->stop();
+    }
+}
+
+void LibraryView::TimerSelectVideoTimer() {
+    if (busyCheck_ && busyCheck_()) return; // a strip is filling: try again in 300 ms
+    timerSelectVideo_->stop();
+    selectedVideoEntry_ = (library_ && selectedVideoFile_)
+                              ? library_->FindVideoEntryByChecksum(selectedVideoFile_->ChecksumK)
+                              : nullptr;
+    emit selectionSettled(selectedVideoFile_, selectedVideoEntry_, selectedVideoFn_);
+}
+
+// --- date range ----------------------------------------------------------------------------
+
+void LibraryView::onSliderMoved(QSlider* bar) {
+    const QDateTime date = DateRange::SliderToDate(bar->value(), now());
+    QDateEdit* edit = bar == slideBar1_ ? videoDateTimeFrom_ : videoDateTimeTo_;
+    {
+        const QSignalBlocker block(edit);
+        edit->setDate(date.date());
+    }
+    updateRangeLabels();
+    restartSearchTimer();
+    placeNavyBar();
+}
+
+void LibraryView::onDateEdited(bool from) {
+    QSlider* bar = from ? slideBar1_ : slideBar2_;
+    QDateEdit* edit = from ? videoDateTimeFrom_ : videoDateTimeTo_;
+    {
+        const QSignalBlocker block(bar);
+        bar->setValue(DateRange::DateToSlider(edit->date(), now(), from));
+    }
+    updateRangeLabels();
+    placeNavyBar();
+    // Both ends restart the filter timer, so a new To day shows without another input.
+    restartSearchTimer();
+}
+
+void LibraryView::updateRangeLabels() {
+    labelRangeDays1_->setText(DateRange::RangeLabel(videoDateTimeFrom_->date(), now()));
+    labelRangeDays2_->setText(DateRange::RangeLabel(videoDateTimeTo_->date(), now()));
+}
+
+void LibraryView::placeNavyBar() {
+    const int w = slideBar1_->width();
+    const int x1 = slideBar1_->x() + slideBar1_->value() * w / DateRange::kMaximum;
+    const int x2 = slideBar1_->x() + slideBar2_->value() * w / DateRange::kMaximum;
+    panelNavyBar_->setGeometry(x1, slideBar2_->geometry().bottom() + 1, std::max(0, x2 - x1), 3);
+}
+
+void LibraryView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeNavyBar();
+}
+
+void LibraryView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    placeNavyBar();
+}
+
+// --- columns ---------------------------------------------------------------------------------
+
+void LibraryView::rebuildColumns(const QList<ColumnSpec>& layout) {
+    rebuildingColumns_ = true;
+    QHeaderView* header = lvMainView_->horizontalHeader();
+    for (int logical = 0; logical < LibraryColumns::kCount; ++logical)
+        header->setSectionHidden(logical, true);
+    int visual = 0;
+    for (const ColumnSpec& spec : layout) {
+        LibraryColumn column;
+        if (!LibraryColumns::FromCaption(spec.caption, &column)) continue;
+        const int logical = int(column);
+        header->setSectionHidden(logical, false);
+        header->resizeSection(logical, spec.width);
+        header->moveSection(header->visualIndex(logical), visual++);
+    }
+    columsCurrentSl_ = layout;
+    rebuildingColumns_ = false;
+}
+
+void LibraryView::captureColumns() {
+    QHeaderView* header = lvMainView_->horizontalHeader();
+    QList<ColumnSpec> layout;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (logical < 0 || header->isSectionHidden(logical)) continue;
+        ColumnSpec spec = LibraryColumns::Design()[logical];
+        spec.width = header->sectionSize(logical);
+        layout << spec;
+    }
+    columsCurrentSl_ = layout;
+    edColumns_ = LibraryColumns::ToSavedLines(layout);
+}
+
+void LibraryView::applyColumnsLines(const QStringList& lines) {
+    QStringList dropped;
+    const QList<ColumnSpec> layout = LibraryColumns::FromSavedLines(lines, &dropped);
+    for (const QString& line : dropped)
+        qWarning().noquote() << "Unhandled column in saved layout, dropped:" << line;
+    rebuildColumns(layout);
+    captureColumns();
+}
+
+void LibraryView::LoadColumns(const SettingsStore& store) {
+    applyColumnsLines(store.lines(SettingsKeys::Columns));
+}
+
+void LibraryView::SaveColumns(SettingsStore& store) const {
+    store.setLines(SettingsKeys::Columns, edColumns_);
+}
+
+void LibraryView::piResetColumnsClick() {
+    rebuildColumns(LibraryColumns::Design());
+    captureColumns();
+}
+
+// --- keys --------------------------------------------------------------------------------------
+
+void LibraryView::selectRandomRow() {
+    if (rows_.count() == 0) return;
+    static std::mt19937 rng{std::random_device{}()};
+    const int row = std::uniform_int_distribution<int>(0, rows_.count() - 1)(rng);
+    const QModelIndex index = model_->index(row, 0);
+    lvMainView_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                              QItemSelectionModel::Rows);
+    lvMainView_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void LibraryView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_S && event->modifiers() == Qt::ControlModifier) {
+        edSearch_->setFocus();
+        edSearch_->selectAll();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool LibraryView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edSearch_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape)
+            return true; // swallowed
+        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
+            const int row = firstSelectedRow();
+            const int next = row + (key->key() == Qt::Key_Down ? 1 : -1);
+            if (SelectedRowCount() == 1 && next >= 0 && next < rows_.count()) {
+                const QModelIndex index = model_->index(next, 0);
+                lvMainView_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                          QItemSelectionModel::Rows);
+                lvMainView_->scrollTo(index);
+            }
+            return true;
+        }
+    }
+    if (watched == edSearch_ && event->type() == QEvent::FocusIn) {
+        // The first click after the box gets the focus selects the whole text.
+        QTimer::singleShot(0, edSearch_, [this] { edSearch_->selectAll(); });
+    }
+    if (watched == lvMainView_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_R && key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
+            selectRandomRow();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,237 @@
+// The library page's widget: refilter with selection kept, the current video, the Search
+// button, header sorting, the saved column layout, the date controls and the timers.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableView>
+#include <QTimer>
+
+#include "browse/ui/LibraryTableModel.h"
+#include "browse/ui/LibraryView.h"
+#include "library/Library.h"
+#include "support/BrowseFixtures.h"
+
+namespace {
+
+QStringList Names(const LibraryView& view) {
+    QStringList names;
+    for (const TVideoFile* f : view.rows().rows())
+        names << f->FileName;
+    return names;
+}
+
+void SelectRows(LibraryView& view, const QList<int>& rows) {
+    QItemSelectionModel* sm = view.lvMainView()->selectionModel();
+    sm->clearSelection();
+    for (int r : rows)
+        sm->select(view.model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+} // namespace
+
+class LibraryViewTest : public QObject {
+    Q_OBJECT
+
+    Library library_;
+    const QDateTime now_{QDate(2026, 6, 15), QTime(12, 0)};
+
+private slots:
+    void initTestCase() {
+        qRegisterMetaType<TVideoFile*>();
+        qRegisterMetaType<TVideoEntry*>();
+        using BrowseFixtures::Add;
+        Add(library_, {.fileName = "red car.mp4", .size = 300});
+        Add(library_, {.fileName = "blue car.mp4", .size = 100});
+        Add(library_, {.fileName = "tom & jerry.mp4", .size = 200});
+        Add(library_, {.fileName = "green bus.mp4", .size = 400});
+        BrowseFixtures::Match(library_);
+    }
+
+    void refilterKeepsSelectionAndCurrentVideo() {
+        LibraryView view(nullptr, [this] { return now_; });
+        view.setLibrary(&library_);
+        view.RefilterNoDelay();
+        QCOMPARE(view.lblFilteredVideosCount()->text(), QString("4 videos"));
+        SelectRows(view, {1, 2}); // blue car, tom & jerry
+        QCOMPARE(view.selectedVideoFile()->FileName, QString("blue car.mp4"));
+        QCOMPARE(view.selectedVideoFn(), QString("/videos/blue car.mp4"));
+
+        // The first selected row leaves: the current video becomes the first that stays.
+        view.edSearch()->setText("-blue");
+        view.RefilterNoDelay();
+        QCOMPARE(Names(view), QStringList({"red car.mp4", "tom & jerry.mp4", "green bus.mp4"}));
+        QCOMPARE(view.SelectedRowCount(), 1);
+        QCOMPARE(view.GetSelectedVideoFiles().first()->FileName, QString("tom & jerry.mp4"));
+        QVERIFY(view.selectedVideoFile());
+        QCOMPARE(view.selectedVideoFile()->FileName, QString("tom & jerry.mp4"));
+        QVERIFY(view.timerSelectVideo()->isActive());
+
+        // The same video stays current without restarting the selection timer.
+        view.timerSelectVideo()->stop();
+        view.edSearch()->setText("");
+        view.RefilterNoDelay();
+        QCOMPARE(view.selectedVideoFile()->FileName, QString("tom & jerry.mp4"));
+        QVERIFY(!view.timerSelectVideo()->isActive());
+
+        // Nothing selected stays: no current video.
+        view.edSearch()->setText("bus");
+        view.RefilterNoDelay();
+        QCOMPARE(view.SelectedRowCount(), 0);
+        QVERIFY(!view.selectedVideoFile());
+        QVERIFY(view.selectedVideoFn().isEmpty());
+        QCOMPARE(view.lblFilteredVideosCount()->text(), QString("1 videos"));
+    }
+
+    void searchButtonRunsTheWholeRefresh() {
+        LibraryView view(nullptr, [this] { return now_; });
+        view.setLibrary(&library_);
+        view.RefilterNoDelay();
+        view.lvMainViewColumnClick(LibraryColumn::Size); // largest first
+        SelectRows(view, {1});                           // red car
+        view.edSearch()->setText("car");
+        QVERIFY(view.timerSearchVideos()->isActive());
+        view.findChild<QPushButton*>("bSearchVideos")->click();
+        QVERIFY(!view.timerSearchVideos()->isActive());
+        QCOMPARE(Names(view), QStringList({"red car.mp4", "blue car.mp4"})); // sorted by size
+        QCOMPARE(view.lblFilteredVideosCount()->text(), QString("2 videos"));
+        view.edSearch()->setText("");
+        view.findChild<QPushButton*>("bSearchVideos")->click();
+        QCOMPARE(Names(view),
+                 QStringList({"green bus.mp4", "red car.mp4", "tom & jerry.mp4", "blue car.mp4"}));
+        QCOMPARE(view.GetSelectedVideoFiles().size(), 1);
+        QCOMPARE(view.GetSelectedVideoFiles().first()->FileName, QString("red car.mp4"));
+    }
+
+    void searchTimerFiresAfterTyping() {
+        LibraryView view(nullptr, [this] { return now_; });
+        view.setLibrary(&library_);
+        view.RefilterNoDelay();
+        QSignalSpy spy(&view, &LibraryView::refiltered);
+        QTest::keyClicks(view.edSearch(), "bus");
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(view.timerSearchVideos()->interval(), 500);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 3000);
+        QCOMPARE(Names(view), QStringList({"green bus.mp4"}));
+    }
+
+    void headerClickSortsAndReverses() {
+        LibraryView view(nullptr, [this] { return now_; });
+        view.setLibrary(&library_);
+        view.RefilterNoDelay();
+        view.resize(1200, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        SelectRows(view, {1}); // blue car
+        QHeaderView* header = view.lvMainView()->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(int(LibraryColumn::Size)) + 5, 5));
+        QCOMPARE(Names(view),
+                 QStringList({"green bus.mp4", "red car.mp4", "tom & jerry.mp4", "blue car.mp4"}));
+        view.lvMainViewColumnClick(LibraryColumn::Size);
+        QCOMPARE(Names(view),
+                 QStringList({"blue car.mp4", "tom & jerry.mp4", "red car.mp4", "green bus.mp4"}));
+        QCOMPARE(view.GetSelectedVideoFiles().first()->FileName, QString("blue car.mp4"));
+        QCOMPARE(view.selectedVideoFile()->FileName, QString("blue car.mp4"));
+    }
+
+    void cellsArePlainText() {
+        LibraryView view(nullptr, [this] { return now_; });
+        view.setLibrary(&library_);
+        view.RefilterNoDelay();
+        const QModelIndex idx = view.model()->index(2, int(LibraryColumn::Filename));
+        QCOMPARE(idx.data().toString(), QString("tom & jerry.mp4"));
+        QCOMPARE(view.model()->headerData(int(LibraryColumn::Url), Qt::Horizontal).toString(),
+                 QString("URL"));
+        QCOMPARE(view.model()->index(0, int(LibraryColumn::Size)).data(Qt::TextAlignmentRole).toInt(),
+                 int(Qt::AlignRight | Qt::AlignVCenter));
+    }
+
+    void savedColumnLayout() {
+        LibraryView view(nullptr, [this] { return now_; });
+        QCOMPARE(view.columnsLines().size(), 10);
+        QCOMPARE(view.columnsLines().first(), QString("*:25"));
+        view.applyColumnsLines({"Size:120", "Bogus:33", "Filename:300"});
+        QCOMPARE(view.columnsLines(), QStringList({"Size:120", "Filename:300"}));
+        QHeaderView* header = view.lvMainView()->horizontalHeader();
+        QCOMPARE(header->logicalIndex(0), int(LibraryColumn::Size));
+        QCOMPARE(header->logicalIndex(1), int(LibraryColumn::Filename));
+        QVERIFY(header->isSectionHidden(int(LibraryColumn::Path)));
+        header->resizeSection(int(LibraryColumn::Filename), 222);
+        QCOMPARE(view.columnsLines(), QStringList({"Size:120", "Filename:222"}));
+        header->moveSection(1, 0);
+        QCOMPARE(view.columnsLines(), QStringList({"Filename:222", "Size:120"}));
+        view.piResetColumnsClick();
+        QCOMPARE(view.columnsLines().size(), 10);
+        QCOMPARE(view.columnsLines()[2], QString("Size:90"));
+    }
+
+    void dateControls() {
+        LibraryView view(nullptr, [this] { return now_; });
+        view.setLibrary(&library_);
+        QCOMPARE(view.videoDateTimeFrom()->date(), QDate(2000, 1, 1));
+        QCOMPARE(view.videoDateTimeTo()->date(), QDate(2026, 6, 15));
+        QCOMPARE(view.slideBar1()->value(), 0);
+        QCOMPARE(view.slideBar2()->value(), 100);
+        QCOMPARE(view.labelRangeDays2()->text(), QString("0s"));
+
+        view.slideBar1()->setValue(69);
+        QCOMPARE(view.videoDateTimeFrom()->date(), QDate(2026, 5, 15));
+        QVERIFY(view.timerSearchVideos()->isActive());
+        view.timerSearchVideos()->stop();
+
+        // Editing the To date by hand moves its bar and restarts the filter timer.
+        view.videoDateTimeTo()->setDate(QDate(2026, 6, 14));
+        QCOMPARE(view.slideBar2()->value(), 99);
+        QVERIFY(view.timerSearchVideos()->isActive());
+        view.timerSearchVideos()->stop();
+        view.videoDateTimeFrom()->setDate(QDate(2026, 5, 6));
+        QCOMPARE(view.slideBar1()->value(), 68);
+        QVERIFY(view.timerSearchVideos()->isActive());
+    }
+
+    void selectionSettlesAfterTheTimer() {
+        LibraryView view(nullptr, [this] { return now_; });
+        view.setLibrary(&library_);
+        view.RefilterNoDelay();
+        bool busy = true;
+        view.setBusyCheck([&busy] { return busy; });
+        QSignalSpy spy(&view, &LibraryView::selectionSettled);
+        SelectRows(view, {3});
+        QCOMPARE(view.timerSelectVideo()->interval(), 300);
+        QTest::qWait(700);
+        QCOMPARE(spy.count(), 0); // a strip is filling: the timer keeps trying
+        QVERIFY(view.timerSelectVideo()->isActive());
+        busy = false;
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 2000);
+        QCOMPARE(spy.first().at(2).toString(), QString("/videos/green bus.mp4"));
+        QVERIFY(view.selectedVideoEntry());
+        QCOMPARE(view.selectedVideoEntry(), view.selectedVideoFile()->VideoEntryIdx);
+
+        // Deselecting clears the current video and stops the timer.
+        view.lvMainView()->selectionModel()->clearSelection();
+        QVERIFY(!view.selectedVideoFile());
+        QVERIFY(!view.timerSelectVideo()->isActive());
+    }
+
+    void showVideoInLibraryAppendsFilteredFile() {
+        LibraryView view(nullptr, [this] { return now_; });
+        view.setLibrary(&library_);
+        view.edSearch()->setText("bus");
+        view.RefilterNoDelay();
+        TVideoFile* red = library_.FindVideoFileByName("red car.mp4");
+        view.ShowVideoInLibrary(red, false);
+        QCOMPARE(Names(view), QStringList({"green bus.mp4", "red car.mp4"}));
+        QCOMPARE(view.GetSelectedVideoFiles(), QList<TVideoFile*>({red}));
+        QCOMPARE(view.selectedVideoFile(), red);
+        QCOMPARE(view.lblFilteredVideosCount()->text(), QString("2 videos"));
+    }
+};
+
+QTEST_MAIN(LibraryViewTest)
+#include "library_view_test.moc"
