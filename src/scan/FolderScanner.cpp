@@ -1,5 +1,6 @@
 #include "scan/FolderScanner.h"
 
+#include <cstring>
 #include <ctime>
 #include <set>
 #include <utility>
@@ -143,9 +144,32 @@ FileMask::FileMask(const QString& maskItem) {
     pattern_ = m.toUtf8();
     for (char& c : pattern_)
         c = lowerAscii(c);
+    const qsizetype n = pattern_.size();
+    const bool leadingStar = n > 0 && pattern_[0] == '*';
+    const bool trailingStar = n > 1 && pattern_[n - 1] == '*';
+    literal_ = pattern_.mid(leadingStar ? 1 : 0, n - (leadingStar ? 1 : 0) - (trailingStar ? 1 : 0));
+    if (literal_.contains('*') || literal_.contains('?') || literal_.isEmpty())
+        kind_ = Kind::General;
+    else if (leadingStar && trailingStar)
+        kind_ = Kind::Contains;
+    else if (leadingStar)
+        kind_ = Kind::Suffix;
+    else if (!trailingStar)
+        kind_ = Kind::Exact;
 }
 
 bool FileMask::matchesLower(const char* s, qsizetype length) const {
+    const qsizetype n = literal_.size();
+    switch (kind_) {
+    case Kind::Suffix:
+        return length >= n && std::memcmp(s + length - n, literal_.constData(), size_t(n)) == 0;
+    case Kind::Contains:
+        return length >= n && memmem(s, size_t(length), literal_.constData(), size_t(n)) != nullptr;
+    case Kind::Exact:
+        return length == n && std::memcmp(s, literal_.constData(), size_t(n)) == 0;
+    case Kind::General:
+        break;
+    }
     const char* p = pattern_.constData();
     const char* const pe = p + pattern_.size();
     const char* const se = s + length;

@@ -39,7 +39,11 @@ public:
     const QByteArray& pattern() const { return pattern_; }
 
 private:
+    // Most masks are "*.ext" or "*word*": those are compared without the general matcher.
+    enum class Kind { General, Suffix, Contains, Exact };
     QByteArray pattern_; // UTF-8, ASCII lower-cased
+    QByteArray literal_; // the pattern without its stars, for the plain kinds
+    Kind kind_ = Kind::General;
 };
 
 // The include/exclude rule of a scan, compiled once.

@@ -23,6 +23,11 @@ bool covers(const LibraryPathRow& outer, const LibraryPathRow& inner) {
     return outer.recursive || (!inner.recursive && i == o);
 }
 
+QByteArrayView nativeName(const TFileType& f) {
+    const qsizetype slash = f.NativePath.lastIndexOf('/');
+    return QByteArrayView(f.NativePath).sliced(slash + 1);
+}
+
 } // namespace
 
 void ScanProgress::setStep(const QString& text) {
@@ -100,9 +105,9 @@ TFileTypeList ScanLibraryRows(const QList<LibraryPathRow>& rows, const std::atom
                 progress->setStep(QStringLiteral("Merging files: ") + formatCount(i + 1) +
                                   QStringLiteral(" of ") + n);
             TFileType& f = found[i];
-            if (f.FileName.isEmpty() || f.Size == 0 || f.FileName.contains(QStringLiteral(".lock")) ||
-                f.FileName.contains(QStringLiteral(".png")))
-                continue;
+            // Frames and lock files never enter the library (exact case, anywhere in the name).
+            const QByteArrayView name = nativeName(f);
+            if (name.isEmpty() || f.Size == 0 || name.contains(".lock") || name.contains(".png")) continue;
             result.append(std::move(f));
         }
     }
