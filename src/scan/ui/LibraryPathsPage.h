@@ -1,0 +1,90 @@
+#pragma once
+
+#include <functional>
+
+#include <QFutureWatcher>
+#include <QList>
+#include <QWidget>
+
+#include "scan/FolderScanner.h"
+#include "scan/LibraryPath.h"
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeWidget;
+class SettingsStore;
+
+// The settings page "Library Paths": the list of library path rows with Add, Edit, Delete,
+// Move up/down and Preview, and the "Add library path" editor panel. Rows are kept as
+// structures; the settings store receives them as list-view rows.
+class LibraryPathsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit LibraryPathsPage(QWidget* parent = nullptr);
+
+    // The include text given to new rows (the "Default video extensions" box of the page
+    // "General"); the built-in list when unset or blank.
+    void setDefaultExtensionsProvider(std::function<QString()> provider);
+    QString GetDefaultVideoExtensions() const;
+
+    QList<LibraryPathRow> rows() const { return rows_; }
+    void setRows(const QList<LibraryPathRow>& rows);
+    // Reads "lvMonitorPaths.Items". Rows with two or fewer sub-items are kept unchanged and
+    // reported once each with "Invalid entry in MonitorPaths".
+    void loadFrom(const SettingsStore& store);
+    void saveTo(SettingsStore& store) const;
+
+    // Handlers, named after the controls they serve.
+    void bLibraryPaths_AddClick();
+    void bLibraryPaths_EditClick();
+    void bLibraryPaths_DeleteClick();
+    void bLibraryPaths_MoveFolderUpClick(bool down);
+    void bLibraryPaths_UpdatePathClick();
+    void bCloseEditLibraryPathClick();
+    void bLibraryPaths_PreviewClick();
+    // Stores the editor's fields in the selected row (editing) or a new last row.
+    bool SaveLibraryPathEntry(bool editing);
+
+    int selectedRow() const;
+    void selectRow(int row);
+    bool editorVisible() const;
+
+    QTreeWidget* lvMonitorPaths = nullptr;
+    QFrame* panelAddEditLibraryPath = nullptr;
+    QLineEdit* edLibraryPath_Directory = nullptr;
+    QPushButton* bLibraryPath_Browse = nullptr;
+    QCheckBox* cbLibraryPath_Subdirectories = nullptr;
+    QLineEdit* edLibraryPath_Include = nullptr;
+    QLineEdit* edLibraryPath_Exclude = nullptr;
+    QPushButton* bLibraryPaths_UpdatePath = nullptr;
+    QPushButton* bCloseEditLibraryPath = nullptr;
+    QPushButton* bLibraryPaths_Add = nullptr;
+    QPushButton* bLibraryPaths_Edit = nullptr;
+    QPushButton* bLibraryPaths_Delete = nullptr;
+    QPushButton* bLibraryPaths_MoveUp = nullptr;
+    QPushButton* bLibraryPaths_MoveDown = nullptr;
+    QPushButton* bLibraryPaths_Preview = nullptr;
+    QPlainTextEdit* memoCatalog = nullptr;
+
+signals:
+    // The rows changed (add, update, delete, move): the owner saves them when it saves.
+    void rowsChanged();
+    // A preview finished and memoCatalog holds its lines.
+    void previewFinished();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refreshList();
+    void showEditor(const QString& caption);
+    void centreEditor();
+
+    QList<LibraryPathRow> rows_;
+    std::function<QString()> defaultExtensions_;
+    QFutureWatcher<TFileTypeList> preview_;
+};
