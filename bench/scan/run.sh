@@ -40,27 +40,30 @@ fi
 "$CLI" --settings-dir "$SETTINGS" paths list | grep -q . ||
   "$CLI" --settings-dir "$SETTINGS" paths add "$TREE" --include "*.avi; *.mpg; *.mpeg; *.wmv; *.flv; *.mp4; *.mkv"
 
-now() { date +%s%N; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+# Runs a command RUNS times; prints "wall_ms cpu_ms" medians (cpu = user + system).
+measure() {
+  local walls=() cpus=() out
+  for ((r = 0; r < RUNS; r++)); do
+    /usr/bin/time -o "$DATA/time.txt" -f "%e %U %S" "$@" >/dev/null 2>&1
+    out=$(tail -1 "$DATA/time.txt")
+    walls+=($(awk '{printf "%d", $1 * 1000}' <<<"$out"))
+    cpus+=($(awk '{printf "%d", ($2 + $3) * 1000}' <<<"$out"))
+  done
+  echo "$(printf '%s\n' "${walls[@]}" | median) $(printf '%s\n' "${cpus[@]}" | median)"
+}
 
 # Warm the caches, check the result.
 found=$("$CLI" --settings-dir "$SETTINGS" scan | wc -l)
 all=$(find "$TREE" -type f | wc -l)
-echo "tree: $all files, scan returns $found"
+echo "tree: $all files, scan returns $found (load average: $(cut -d' ' -f1 /proc/loadavg))"
 
-scan_times=()
-find_times=()
-for ((r = 0; r < RUNS; r++)); do
-  t0=$(now); find "$TREE" -type f >/dev/null; t1=$(now)
-  "$CLI" --settings-dir "$SETTINGS" scan >/dev/null; t2=$(now)
-  find_times+=($(((t1 - t0) / 1000)))
-  scan_times+=($(((t2 - t1) / 1000)))
-done
-f=$(printf '%s\n' "${find_times[@]}" | median)
-s=$(printf '%s\n' "${scan_times[@]}" | median)
-awk -v f="$f" -v s="$s" 'BEGIN {
-  printf "find -type f:          %8.1f ms (median)\n", f / 1000
-  printf "lumivault-cli scan:    %8.1f ms (median)\n", s / 1000
-  printf "ratio scan/find:       %8.2f (goal <= 1.50)\n", s / f
-  exit (s / f <= 1.5 ? 0 : 1)
+read -r fw fc < <(measure find "$TREE" -type f)
+read -r sw sc < <(measure "$CLI" --settings-dir "$SETTINGS" scan)
+awk -v fw="$fw" -v fc="$fc" -v sw="$sw" -v sc="$sc" 'BEGIN {
+  printf "%-22s %8s %8s\n", "", "wall ms", "cpu ms"
+  printf "%-22s %8d %8d\n", "find -type f", fw, fc
+  printf "%-22s %8d %8d\n", "lumivault-cli scan", sw, sc
+  printf "ratio scan/find: wall %.2f, cpu %.2f (goal: wall <= 1.50)\n", sw / fw, (fc > 0 ? sc / fc : 0)
+  exit (sw / fw <= 1.5 ? 0 : 1)
 }'

@@ -1,8 +1,11 @@
 #include "scan/FolderScanner.h"
 
 #include <cstring>
+#include <algorithm>
 #include <ctime>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -59,13 +62,27 @@ struct FolderId {
     bool operator<(const FolderId& o) const { return dev != o.dev ? dev < o.dev : ino < o.ino; }
 };
 
+// The folders already entered in one walk, shared by the threads of a parallel walk.
+class VisitedFolders {
+public:
+    bool insert(const struct stat& st) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return ids_.insert(FolderId{st.st_dev, st.st_ino}).second;
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<FolderId> ids_;
+};
+
 // One walk over one top-level folder.
 class Walker {
 public:
     Walker(const MaskSet& masks, bool recursive, const QList<QByteArray>& excludes,
-           const ScanFolderCallback& callback, const std::atomic_bool* abort, TFileTypeList& out)
+           const ScanFolderCallback& callback, const std::atomic_bool* abort, VisitedFolders& visited,
+           int threads, TFileTypeList& out)
         : masks_(masks), recursive_(recursive), excludes_(excludes), callback_(callback), abort_(abort),
-          out_(out) {}
+          visited_(visited), threads_(threads), out_(out) {}
 
     void walk(const QByteArray& dir) {
         if (callback_) callback_(QFile::decodeName(dir));
@@ -76,7 +93,7 @@ public:
         if (!d) return;
         const int fd = dirfd(d);
         struct stat dst;
-        if (fstat(fd, &dst) != 0 || !visited_.insert(FolderId{dst.st_dev, dst.st_ino}).second) {
+        if (fstat(fd, &dst) != 0 || !visited_.insert(dst)) {
             closedir(d);
             return;
         }
@@ -117,6 +134,10 @@ public:
             if (aborted()) break;
         }
         closedir(d);
+        if (threads_ > 1 && subfolders.size() > 1) {
+            walkInParallel(subfolders);
+            return;
+        }
         for (const QByteArray& sub : subfolders) {
             if (aborted()) return;
             walk(sub);
@@ -124,6 +145,28 @@ public:
     }
 
 private:
+    // The subfolders are shared out among threads, each filling its own list; the lists are
+    // joined in subfolder order, so the result is the same as a walk on one thread.
+    void walkInParallel(const std::vector<QByteArray>& subfolders) {
+        std::vector<TFileTypeList> parts(subfolders.size());
+        std::atomic_size_t next{0};
+        auto work = [&] {
+            for (size_t i; (i = next.fetch_add(1)) < subfolders.size();) {
+                if (aborted()) return;
+                Walker child(masks_, recursive_, excludes_, callback_, abort_, visited_, 1, parts[i]);
+                child.walk(subfolders[i]);
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < threads_ && size_t(t) < subfolders.size(); ++t)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread& t : helpers)
+            t.join();
+        for (TFileTypeList& part : parts)
+            out_.append(std::move(part));
+    }
+
     bool aborted() const { return abort_ && abort_->load(std::memory_order_relaxed); }
 
     const MaskSet& masks_;
@@ -131,8 +174,9 @@ private:
     const QList<QByteArray>& excludes_;
     const ScanFolderCallback& callback_;
     const std::atomic_bool* abort_;
+    VisitedFolders& visited_;
+    const int threads_;
     TFileTypeList& out_;
-    std::set<FolderId> visited_;
 };
 
 } // namespace
@@ -237,8 +281,9 @@ bool MaskSet::accepts(const QString& name) const {
 
 TFileTypeList ScanFolders(const QStringList& paths, bool recursive, const QStringList& includeItems,
                           const QStringList& excludeItems, const ScanFolderCallback& callback,
-                          const std::atomic_bool* abortRequested) {
+                          const std::atomic_bool* abortRequested, bool parallel) {
     TFileTypeList out;
+    const int threads = parallel ? int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) : 1;
     const MaskSet masks(includeItems, excludeItems);
 
     QStringList items;
@@ -262,7 +307,8 @@ TFileTypeList ScanFolders(const QStringList& paths, bool recursive, const QStrin
     for (const QString& item : std::as_const(items)) {
         if (item.isEmpty()) continue;
         if (abortRequested && abortRequested->load()) break;
-        Walker walker(masks, recursive, excludes, callback, abortRequested, out);
+        VisitedFolders visited;
+        Walker walker(masks, recursive, excludes, callback, abortRequested, visited, threads, out);
         walker.walk(QFile::encodeName(item));
     }
     return out;

@@ -77,9 +77,11 @@ using ScanFolderCallback = std::function<void(const QString& folder)>;
 //   linked folders are not entered, and a folder already entered in this walk (a bind
 //   mount loop) is not entered again.
 // - abortRequested: checked at every folder and after every file; the scan stops early.
+// - parallel: subfolders are walked on up to four threads (the result and its order stay the
+//   same); the callback is then called from those threads too.
 TFileTypeList ScanFolders(const QStringList& paths, bool recursive, const QStringList& includeItems,
                           const QStringList& excludeItems, const ScanFolderCallback& callback = {},
-                          const std::atomic_bool* abortRequested = nullptr);
+                          const std::atomic_bool* abortRequested = nullptr, bool parallel = false);
 
 namespace ScanTime {
 // Seconds and nanoseconds since the Unix epoch as a local day count since 1899-12-30 (the

@@ -95,7 +95,7 @@ TFileTypeList ScanLibraryRows(const QList<LibraryPathRow>& rows, const std::atom
         if (progress) progress->setStep(scanning);
         const QStringList include = row.includeMasks.isEmpty() ? defaults : row.includeMasks;
         TFileTypeList found = ScanFolders({row.folder}, row.recursive, include, row.excludeMasks,
-                                          progress ? callback : ScanFolderCallback(), abortRequested);
+                                          progress ? callback : ScanFolderCallback(), abortRequested, true);
         if (progress) progress->setStep(QStringLiteral("Merging files"));
         const QString n = formatCount(found.size());
         result.reserve(result.size() + found.size());

@@ -280,6 +280,19 @@ private slots:
         QCOMPARE(relative(r, ScanFolders(absolute, recursive, {"*.avi"}, {})), expected);
     }
 
+    // Walking subfolders on several threads gives the same files in the same order.
+    void parallelWalkKeepsOrder() {
+        QTemporaryDir tmp;
+        for (int a = 0; a < 4; ++a)
+            for (int b = 0; b < 5; ++b)
+                for (int f = 0; f < 3; ++f)
+                    QVERIFY(WriteFile(nat(tmp.path() + QString("/d%1/e%2/f%3.avi").arg(a).arg(b).arg(f))));
+        QVERIFY(WriteFile(nat(tmp.path() + "/top.avi")));
+        const QStringList one = fullNames(ScanFolders({tmp.path()}, true, {"*.avi"}, {}));
+        QCOMPARE(one.size(), 61);
+        QCOMPARE(fullNames(ScanFolders({tmp.path()}, true, {"*.avi"}, {}, {}, nullptr, true)), one);
+    }
+
     void abortAndCallback() {
         QTemporaryDir tmp;
         for (int i = 0; i < 5; ++i)
