@@ -1,6 +1,7 @@
 #include "library/Library.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -113,16 +114,44 @@ TSnapshotsRecord* Library::AddSnapshotRecord(std::unique_ptr<TSnapshotsRecord> r
     return raw;
 }
 
-QByteArray Library::InternChecksum(const QByteArray& checksum) {
+size_t Library::ChecksumHash::operator()(const QByteArray& checksum) const {
+    // Multiply-mix over 8-byte words in four independent lanes; every byte counts, so
+    // checksums that differ in one sample byte only still spread.
+    const char* p = checksum.constData();
+    qsizetype n = checksum.size();
+    constexpr quint64 k = 0xFF51AFD7ED558CCDull;
+    quint64 h[4] = {0x9E3779B97F4A7C15ull ^ quint64(n), 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                    0x27D4EB2F165667C5ull};
+    for (; n >= 32; p += 32, n -= 32) {
+        for (int lane = 0; lane < 4; ++lane) {
+            quint64 w;
+            memcpy(&w, p + 8 * lane, 8);
+            h[lane] = (h[lane] ^ w) * k;
+            h[lane] ^= h[lane] >> 31;
+        }
+    }
+    quint64 tail[4] = {0, 0, 0, 0};
+    memcpy(tail, p, size_t(n));
+    quint64 r = 0;
+    for (int lane = 0; lane < 4; ++lane) {
+        const quint64 x = ((h[lane] ^ tail[lane]) * k);
+        r = (r ^ x ^ (x >> 29)) * 0xC4CEB9FE1A85EC53ull;
+    }
+    return size_t(r ^ (r >> 32));
+}
+
+QByteArray Library::InternChecksum(QByteArrayView checksum) {
     if (checksum.isEmpty()) return QByteArray();
-    const auto it = checksumPool_.constFind(checksum);
-    if (it != checksumPool_.constEnd()) return *it;
-    checksumPool_.insert(checksum);
-    return checksum;
+    // Look up without copying; copy only a text not seen before.
+    const auto it = checksumPool_.find(QByteArray::fromRawData(checksum.data(), checksum.size()));
+    if (it != checksumPool_.end()) return *it;
+    const QByteArray copy = checksum.toByteArray();
+    checksumPool_.insert(copy);
+    return copy;
 }
 
 void Library::ReleaseChecksumPool() {
-    checksumPool_ = QSet<QByteArray>();
+    std::unordered_set<QByteArray, ChecksumHash>().swap(checksumPool_);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -158,8 +187,8 @@ void Library::unindexEntry(TVideoEntry* entry) {
     if (entry->VideoChecksumId.isEmpty()) return;
     const auto it = entriesByChecksum_.find(entry->VideoChecksumId);
     if (it == entriesByChecksum_.end()) return;
-    std::erase(it.value(), entry);
-    if (it.value().empty()) entriesByChecksum_.erase(it);
+    std::erase(it->second, entry);
+    if (it->second.empty()) entriesByChecksum_.erase(it);
 }
 
 void Library::RenameVideoFile(TVideoFile* file, const QString& newName) {
@@ -194,8 +223,8 @@ TVideoFile* Library::FindVideoFileByName(const QString& name) const {
 
 TVideoEntry* Library::FindVideoEntryByChecksum(const QByteArray& checksum) const {
     if (checksum.isEmpty()) return nullptr;
-    const auto it = entriesByChecksum_.constFind(checksum);
-    return it == entriesByChecksum_.constEnd() || it.value().empty() ? nullptr : it.value().front();
+    const auto it = entriesByChecksum_.find(checksum);
+    return it == entriesByChecksum_.end() || it->second.empty() ? nullptr : it->second.front();
 }
 
 TVideoEntry* Library::GetVideoEntryOfFile(const TVideoFile* file, QString* message) const {

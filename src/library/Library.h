@@ -1,10 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <QHash>
-#include <QSet>
 #include <QStringList>
 
 #include "library/Records.h"
@@ -60,7 +61,7 @@ public:
 
     // Returns a checksum that shares its buffer with an equal one already held, so a file and
     // its video (and copies of one video) keep one 2 KB text.
-    QByteArray InternChecksum(const QByteArray& checksum);
+    QByteArray InternChecksum(QByteArrayView checksum);
     // Drops the sharing table used while loading (the records keep their shared buffers).
     void ReleaseChecksumPool();
 
@@ -128,9 +129,14 @@ private:
 
     // Folded file name -> records with that name, in list order (first = the look-up's answer).
     QHash<QString, std::vector<TVideoFile*>> filesByName_;
+    // A fast hash over a whole 2 KB checksum (Qt's own would dominate the load time). Not
+    // noexcept on purpose: the standard containers then keep each hash and never recompute it.
+    struct ChecksumHash {
+        size_t operator()(const QByteArray& checksum) const;
+    };
     // Checksum -> records with that checksum, in list order.
-    QHash<QByteArray, std::vector<TVideoEntry*>> entriesByChecksum_;
-    QSet<QByteArray> checksumPool_;
+    std::unordered_map<QByteArray, std::vector<TVideoEntry*>, ChecksumHash> entriesByChecksum_;
+    std::unordered_set<QByteArray, ChecksumHash> checksumPool_;
 };
 
 // The first status row whose FileName equals the file-name part of name (ASCII case folded);

@@ -13,7 +13,7 @@
 
 #include "util/Formats.h"
 
-Q_LOGGING_CATEGORY(lcLibrary, "lumivault.library")
+Q_LOGGING_CATEGORY(lcLibrary, "lumivault.library", QtInfoMsg)
 
 namespace {
 
@@ -174,7 +174,10 @@ bool LibraryDatabase::CreateIfMissing(const QString& filePath, QString* error) {
                 reason = db.lastError().text();
             } else {
                 QSqlQuery q(db);
-                if (!db.transaction()) reason = db.lastError().text();
+                // 16 KB pages keep a 2 KB checksum inside its index page; with the default 4 KB
+                // every index entry would spill into an overflow page of its own.
+                if (!q.exec(QStringLiteral("PRAGMA page_size=16384"))) reason = queryError(q);
+                if (reason.isEmpty() && !db.transaction()) reason = db.lastError().text();
                 for (const char* statement : kSchema) {
                     if (!reason.isEmpty()) break;
                     if (!q.exec(QString::fromLatin1(statement))) reason = queryError(q);

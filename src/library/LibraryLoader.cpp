@@ -1,0 +1,256 @@
+#include "library/LibraryLoader.h"
+
+#include <vector>
+
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "library/Library.h"
+#include "library/LibraryDatabase.h"
+#include "util/Formats.h"
+
+namespace LibraryLoader {
+
+namespace {
+
+struct Fix {
+    qint64 id;
+    qint64 size;
+    double date;
+};
+
+// Walks the rows of a statement straight through SQLite's C interface on the connection's
+// own handle: the load reads a few hundred megabytes of text, and going through QVariant and
+// UTF-16 copies would cost several times what reading the rows costs.
+class RowReader {
+public:
+    RowReader(LibraryDatabase& db, const char* sql, QString* error) {
+        const QVariant handle = db.connection().driver()->handle();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0 ||
+            !(db_ = *static_cast<sqlite3* const*>(handle.data()))) {
+            *error = QStringLiteral("the library database is not open");
+            return;
+        }
+        if (sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+            *error = QString::fromUtf8(sqlite3_errmsg(db_));
+            stmt_ = nullptr;
+        }
+    }
+    ~RowReader() { sqlite3_finalize(stmt_); }
+    RowReader(const RowReader&) = delete;
+    RowReader& operator=(const RowReader&) = delete;
+
+    bool valid() const { return stmt_ != nullptr; }
+    // Steps to the next row; false at the end or on an error (see failed()).
+    bool next() {
+        rc_ = sqlite3_step(stmt_);
+        return rc_ == SQLITE_ROW;
+    }
+    bool failed(QString* error) const {
+        if (rc_ == SQLITE_DONE) return false;
+        *error = QString::fromUtf8(sqlite3_errmsg(db_));
+        return true;
+    }
+    QString text(int i) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+        return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt_, i)) : QString();
+    }
+    // The bytes of a text column as they are stored (UTF-8; a checksum is ASCII).
+    QByteArrayView bytes(int i) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+        return p ? QByteArrayView(p, sqlite3_column_bytes(stmt_, i)) : QByteArrayView();
+    }
+    qint64 int64(int i) const { return sqlite3_column_int64(stmt_, i); }
+    double real(int i) const { return sqlite3_column_double(stmt_, i); }
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+    int rc_ = SQLITE_DONE;
+};
+
+// Equal texts share one buffer (folders repeat for every file in them).
+class TextPool {
+public:
+    QString intern(const QString& s) {
+        const auto it = pool_.constFind(s);
+        if (it != pool_.constEnd()) return *it;
+        pool_.insert(s);
+        return s;
+    }
+
+private:
+    QSet<QString> pool_;
+};
+
+bool loadVideoFiles(LibraryDatabase& db, Library& lib, LibraryLoadReport& report) {
+    RowReader r(
+        db,
+        "SELECT ID, Filename, Path, Size, File_Modified, CheckSum, Processed FROM video_files ORDER BY ID",
+        &report.error);
+    if (!r.valid()) return false;
+    std::vector<Fix> fixes;
+    TextPool folders;
+    while (r.next()) {
+        const qint64 id = r.int64(0);
+        const QString fileName = r.text(1);
+        const qint64 size = r.int64(3);
+        const double date = r.real(4);
+        TVideoFile* file = lib.AddVideoFile(fileName, folders.intern(r.text(2)), size, date,
+                                            lib.InternChecksum(r.bytes(5)), id);
+        if (r.int64(6) != 0) lib.AppendProcessedNameUnsorted(fileName);
+
+        if (size == 0 || std::abs(date) < 0.00001) {
+            const QFileInfo info(file->FullPath());
+            if (!info.isFile()) continue; // a missing file keeps what was stored
+            bool fixed = false;
+            if (size == 0 && info.size() > 0) {
+                file->Size = info.size();
+                ++report.fixedSizes;
+                fixed = true;
+            }
+            if (std::abs(date) < 0.00001 && file->Size > 0) {
+                const double disk = Formats::DateTimeToDays(info.lastModified());
+                if (disk != 0) {
+                    file->DateM = disk;
+                    ++report.fixedDates;
+                    fixed = true;
+                }
+            }
+            if (fixed) fixes.push_back({id, file->Size, file->DateM});
+        }
+    }
+    if (r.failed(&report.error)) return false;
+    lib.SortProcessedNames();
+
+    if (!fixes.empty()) {
+        // Written back once: the next start finds the right values.
+        QSqlDatabase connection = db.connection();
+        const bool inTransaction = connection.transaction();
+        QSqlQuery u(connection);
+        u.prepare(QStringLiteral("UPDATE video_files SET Size = ?, File_Modified = ? WHERE ID = ?"));
+        bool ok = true;
+        for (const Fix& f : fixes) {
+            u.addBindValue(f.size);
+            u.addBindValue(f.date);
+            u.addBindValue(f.id);
+            if (!u.exec()) {
+                ok = false;
+                break;
+            }
+        }
+        if (inTransaction) ok = ok ? connection.commit() : (connection.rollback(), false);
+        QString text =
+            QStringLiteral("Fixed from the files on disk: the size of %1 and the date of %2 video files.")
+                .arg(report.fixedSizes)
+                .arg(report.fixedDates);
+        if (!ok)
+            text += QStringLiteral(" They could not be written to the database: ") + u.lastError().text();
+        report.messages.append(text);
+    }
+    return true;
+}
+
+bool loadVideoEntries(LibraryDatabase& db, Library& lib, LibraryLoadReport& report) {
+    RowReader r(db,
+                "SELECT CheckSum, VideoLength, VideoWidth, VideoHeight, Title, Year, Performers, URL, "
+                "rating, starred,"
+                " keywords, summary, html FROM video_details ORDER BY ID",
+                &report.error);
+    if (!r.valid()) return false;
+    while (r.next()) {
+        auto e = std::make_unique<TVideoEntry>();
+        e->VideoChecksumId = lib.InternChecksum(r.bytes(0));
+        e->VideoLength_hhmmss = r.text(1);
+        e->VideoWidth = int(r.int64(2));
+        e->VideoHeight = int(r.int64(3));
+        e->Title = r.text(4);
+        e->Year = r.text(5);
+        e->Performers = r.text(6);
+        e->Url = r.text(7);
+        e->Rating = int(r.int64(8));
+        e->Starred = r.int64(9) != 0;
+        e->Keywords = r.text(10);
+        e->Summary = r.text(11);
+        e->Html = r.text(12);
+        lib.AddVideoEntry(std::move(e));
+    }
+    return !r.failed(&report.error);
+}
+
+bool loadSnapshots(LibraryDatabase& db, Library& lib, LibraryLoadReport& report) {
+    RowReader r(
+        db, "SELECT type, filename, position, date_added, comments, rating FROM video_snapshots ORDER BY ID",
+        &report.error);
+    if (!r.valid()) return false;
+    while (r.next()) {
+        auto s = std::make_unique<TSnapshotsRecord>();
+        const QString type = r.text(0);
+        s->SnapshotType = type.isEmpty() ? QLatin1Char('S') : type.at(0);
+        s->FileName = r.text(1);
+        s->Position = r.text(2);
+        s->DateAdded = r.real(3);
+        s->Comments = r.text(4);
+        s->Rating = int(r.int64(5));
+        lib.AddSnapshotRecord(std::move(s));
+    }
+    return !r.failed(&report.error);
+}
+
+} // namespace
+
+QString StageText(int step) {
+    switch (step) {
+    case 1:
+        return QStringLiteral("Loading video file records (1/4)");
+    case 2:
+        return QStringLiteral("Loading video entry records (2/4)");
+    case 3:
+        return QStringLiteral("Matching Files To Entries (3/4)");
+    case 4:
+        return QStringLiteral("Loading snapshots (4/4)");
+    default:
+        return QString();
+    }
+}
+
+LibraryLoadReport Load(LibraryDatabase& db, Library& library, const StageCallback& stage) {
+    LibraryLoadReport report;
+    library.Clear();
+    QElapsedTimer timer;
+    timer.start();
+    const auto announce = [&](int step) {
+        qCDebug(lcLibrary) << "load step" << step << "starts at" << timer.elapsed() << "ms";
+        if (stage) stage(StageText(step));
+    };
+    bool ok = true;
+    announce(1);
+    ok = loadVideoFiles(db, library, report);
+    if (ok) {
+        announce(2);
+        ok = loadVideoEntries(db, library, report);
+    }
+    if (ok) {
+        announce(3);
+        ok = library.MatchFilesToVideos(db, &report.messages, &report.error);
+    }
+    library.ReleaseChecksumPool();
+    if (ok) {
+        announce(4);
+        ok = loadSnapshots(db, library, report);
+    }
+    if (ok) ok = db.ClearAutoPositions(&report.error);
+    report.ok = ok;
+    qCDebug(lcLibrary) << "load ended after" << timer.elapsed() << "ms, ok:" << ok;
+    return report;
+}
+
+} // namespace LibraryLoader
