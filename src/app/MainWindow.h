@@ -1,15 +1,128 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
+#include <QHash>
 #include <QMainWindow>
 
 class AppContext;
+class QAction;
+class QButtonGroup;
+class QFrame;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QTabWidget;
+class QToolButton;
+class SettingsBinding;
+class SettingsStore;
+class StartupSequence;
+class StatusSurfaces;
 
-// The one main window: pages behind a navigation bar, strips below, status bar.
+// The pages of the main page control, whose tabs are hidden: pages change only by code.
+enum class PageId { Search, FramesAll, FramesV, SlideShow, GenerateFrames, Debug };
+// The sub-pages of the floating settings panel.
+enum class SettingsPageId { General, LibraryPaths, Frames, ExternalTools, Slideshow };
+
+// The one main window: a navigation bar over pages with hidden tabs, a floating settings
+// panel, the status surfaces, and the start-up and shut-down points of the program. Areas put
+// their widgets into the pages (page(), setPageContent(), settingsPage()) and switch on their
+// commands (enableAction(), setNavAction()); what is not built stays hidden.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(AppContext& context, QWidget* parent = nullptr);
+    MainWindow(AppContext& context, StartupSequence& sequence, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Pages.
+    QWidget* page(PageId id) const;
+    // Replaces the page's placeholder with content (the page takes ownership).
+    void setPageContent(PageId id, QWidget* content);
+    void showPage(PageId id);
+    PageId currentPage() const;
+    QStackedWidget* pageControl() const { return pages_; }
+
+    // Settings panel (miSettings_Generic_Click, bCloseSettingsClick).
+    QWidget* settingsPage(SettingsPageId id) const;
+    void openSettings(SettingsPageId id);
+    // Runs the close checks; when they pass hides the panel and saves the settings.
+    bool closeSettings();
+    bool settingsOpen() const;
+    // A check run before the settings panel closes; returning false keeps it open.
+    void addSettingsCloseCheck(std::function<bool()> check);
+
+    // Commands: menu items and key actions by object name (hidden until enabled), and the
+    // navigation bar's buttons by object name.
+    QAction* action(const QString& objectName) const;
+    void enableAction(const QString& objectName, std::function<void()> handler);
+    QToolButton* navButton(const QString& objectName) const;
+    void setNavAction(const QString& objectName, std::function<void()> handler);
+    void setNavigationEnabled(bool enabled);
+
+    // The engine label panel: "FF" for FFmpeg, "VLC" for VLC.
+    void setEngineLabel(const QString& label);
+    QString engineLabel() const;
+
+    // Status surfaces.
+    StatusSurfaces& status() const { return *status_; }
+    void SetStatus0(const QString& text);
+    void SetStatus1(const QString& text);
+    void SetStatus2(const QString& text);
+    void SetStatusPanel(const QString& text);
+    void ShowLoadError(const QString& text);
+
+    // Settings: the store, its binding to the widgets, and the save (collects, writes,
+    // reports a failure in an error box). Returns whether it was written.
+    SettingsStore& settings() const { return *settings_; }
+    SettingsBinding& settingsBinding() const { return *binding_; }
+    bool SaveSettingsX();
+
+    // Brings the window to the front (a second start asked for it).
+    void bringToFront();
+    bool startupFinished() const { return finished_; }
+
+signals:
+    // After every settings load (ApplicationSettingsProjectLoad).
+    void settingsLoaded();
+    // FinishStartup has ended (startupDone is set).
+    void startupDone();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void buildMenus();
+    void buildNavigationBar(QWidget* parent);
+    void buildPages();
+    void buildSettingsPanel();
+    QAction* addAction(QMenu* menu, const QString& name, const QString& text, bool visible);
+    void updateMenuVisibility();
+    void loadSettingsAndPlacement();
+    void savePlacement();
+    void FinishStartup();
+    void fixFrameFolders();
+    void placeSettingsPanel();
+
     AppContext& context_;
+    StartupSequence& sequence_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<SettingsBinding> binding_;
+    StatusSurfaces* status_ = nullptr;
+
+    QStackedWidget* pages_ = nullptr;
+    QHash<PageId, QWidget*> pageWidgets_;
+    QFrame* navBar_ = nullptr;
+    QButtonGroup* navGroup_ = nullptr;
+    QLabel* engineLabel_ = nullptr;
+    QFrame* settingsPanel_ = nullptr;
+    QTabWidget* settingsPages_ = nullptr;
+    QHash<SettingsPageId, QWidget*> settingsPageWidgets_;
+    QList<QMenu*> menus_;
+    std::vector<std::function<bool()>> settingsCloseChecks_;
+
+    bool formInitialized_ = false;
+    bool finished_ = false;
 };

@@ -1,16 +1,126 @@
 // The desktop program.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSocketNotifier>
+#include <QThread>
+
+#include <csignal>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "app/MainWindow.h"
+#include "app/StartupSequence.h"
+#include "app/StartupSteps.h"
 #include "settings/AppContext.h"
+#include "settings/CommandLine.h"
 #include "settings/DataLocations.h"
+#include "settings/InstanceGuard.h"
+#include "settings/StartupFiles.h"
+#include "util/Messages.h"
+#include "util/ui/WidgetMessageSink.h"
+
+Q_LOGGING_CATEGORY(lcMain, "lumivault.startup")
+
+namespace {
+
+// SIGTERM and SIGINT close the window like the close button, so settings and session are
+// saved; the handler only writes a byte that the window thread picks up.
+int signalPipe[2] = {-1, -1};
+
+void onQuitSignal(int) {
+    const char b = 1;
+    [[maybe_unused]] auto n = ::write(signalPipe[1], &b, 1);
+}
+
+void closeOnQuitSignals(QWidget* window) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, window);
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+        char b;
+        [[maybe_unused]] auto n = ::read(signalPipe[0], &b, 1);
+        window->close();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Lumi Vault");
+    // The lock file records the executable's name; the title shown is "Lumi Vault".
+    QApplication::setApplicationName("lumivault");
+    QApplication::setApplicationDisplayName("Lumi Vault");
+    QApplication::setApplicationVersion(QStringLiteral(LUMIVAULT_VERSION));
+    CommandLine::SetArguments(app.arguments().mid(1));
+    WidgetMessageSink messageSink;
+    Messages::SetSink(&messageSink);
+
+    // 1. Settings folder, current directory, settings files left in a protected program folder.
+    const QString settingsFolder = DataLocations::GetSettingsFolder();
+    QDir::setCurrent(settingsFolder);
+    const QString appFolder = DataLocations::GetAppFolder();
+    if (qEnvironmentVariableIsEmpty("LUMIVAULT_SETTINGS_DIR") && !CommandLine::HasSwitch("noinstall") &&
+        DataLocations::IsProtectedInstallFolder(appFolder)) {
+        const bool canMove = CommandLine::HasSwitch("is_admin") ||
+                             ::access(QFile::encodeName(appFolder).constData(), W_OK) == 0;
+        StartupFiles::TransferSettingsFromProgramFolder(appFolder, settingsFolder, canMove);
+    }
+
+    // 2. What the updater left behind.
+    StartupFiles::CleanUpAfterUpdate(settingsFolder, DataLocations::GetDownloadFolder());
+
+    // 3. Installer hand-off: the installer is not part of this build.
+    if (CommandLine::HasSwitch("uninstall") || CommandLine::HasSwitch("ForceInstall"))
+        qCWarning(lcMain) << "The installer is not part of this build; starting normally";
+
+    // 4. One desktop program per user and settings folder, unless `debug`.
+    InstanceGuard guard(settingsFolder);
+    if (!CommandLine::HasSwitch("debug")) {
+        switch (guard.acquire(30000)) {
+        case InstanceGuard::Result::Acquired:
+            break;
+        case InstanceGuard::Result::HeldByDesktop:
+            // The first copy may still be starting: give it a moment to listen.
+            for (int i = 0; i < 10 && !InstanceGuard::SendRaise(settingsFolder, 1000); ++i)
+                QThread::msleep(200);
+            return 0;
+        case InstanceGuard::Result::HeldByCli:
+            Messages::ShowError("lumivault-cli is still working on this library (" + settingsFolder +
+                                "). Try again when it has finished.");
+            return 1;
+        case InstanceGuard::Result::Failed:
+            Messages::ShowError(guard.errorString());
+            return 1;
+        }
+        QString error;
+        if (!guard.listen(&error)) qCWarning(lcMain).noquote() << "Instance socket:" << error;
+    }
+
+    // 5. The window; its first show runs the rest of start-up.
     AppContext context;
-    context.settingsFolder = DataLocations::GetSettingsFolder();
-    MainWindow window(context);
-    window.show();
-    return app.exec();
+    context.settingsFolder = settingsFolder;
+    StartupSequence sequence;
+    int status = 0;
+    {
+        MainWindow window(context, sequence);
+        RegisterStartupSteps(sequence, context, window);
+        QObject::connect(&guard, &InstanceGuard::raiseRequested, &window, &MainWindow::bringToFront);
+        closeOnQuitSignals(&window);
+        window.show();
+        status = app.exec();
+    }
+    // 6. Shut-down: wait for worker threads.
+    context.appTerminating = true;
+    sequence.run(StartupSequence::Phase::Shutdown, nullptr, false);
+    Messages::SetSink(nullptr);
+    guard.release();
+    return status;
 }

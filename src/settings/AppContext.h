@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class SettingsStore;
+
 // Process-wide state shared by the desktop program and the CLI: data locations and flags.
 // Owned by main(); parts receive a reference instead of reaching for globals.
 class AppContext {
@@ -16,6 +18,10 @@ public:
     QString framesPath;
     QString snapshotsPath;
     QString videomarksPath;
+
+    // The settings store of the desktop program (owned by the main window); null in the CLI,
+    // which makes its own SettingsStore.
+    SettingsStore* settings = nullptr;
 
     std::atomic_bool startupDone{false};
     std::atomic_bool appTerminating{false};

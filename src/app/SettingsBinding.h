@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+class SettingsStore;
+
+// Binds the approved settings entries to the main window's widgets by object name:
+// QLineEdit (Text), QPlainTextEdit (Lines), QSpinBox/QDoubleSpinBox (Value),
+// QComboBox or a group of QRadioButtons (ItemIndex), QTreeWidget (Items of a list view),
+// QListWidget/QComboBox (Items), QCheckBox (Checked). A widget of another kind (a model
+// view, say) registers its own pair of functions with bindCustom().
+class SettingsBinding {
+public:
+    using Collect = std::function<void(SettingsStore& store, const QString& entry)>;
+    using Apply = std::function<void(const SettingsStore& store, const QString& entry)>;
+
+    SettingsBinding(QWidget* root, SettingsStore& store);
+
+    void bindCustom(const QString& entry, Collect collect, Apply apply);
+
+    // Store -> widgets, for the entries the store has; other widgets keep their values.
+    void apply();
+    // Widgets -> store, for every entry whose widget exists.
+    void collect();
+
+    // Entries whose widget does not exist (yet); logged, not shown.
+    QStringList missingControls() const;
+
+private:
+    QWidget* find(const QString& name) const;
+
+    QWidget* root_;
+    SettingsStore& store_;
+    QHash<QString, QPair<Collect, Apply>> custom_;
+};
