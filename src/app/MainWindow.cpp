@@ -30,7 +30,7 @@
 #include "util/Messages.h"
 #include "util/Paths.h"
 
-Q_LOGGING_CATEGORY(lcWindow, "lumivault.window")
+Q_LOGGING_CATEGORY(lcWindow, "lumivault.window", QtInfoMsg)
 
 namespace {
 
@@ -421,7 +421,7 @@ void MainWindow::openSettings(SettingsPageId id) {
 }
 
 bool MainWindow::settingsOpen() const {
-    return settingsPanel_->isVisible();
+    return !settingsPanel_->isHidden();
 }
 
 void MainWindow::addSettingsCloseCheck(std::function<bool()> check) {

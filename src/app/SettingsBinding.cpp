@@ -15,7 +15,7 @@
 
 #include "settings/SettingsStore.h"
 
-Q_LOGGING_CATEGORY(lcBinding, "lumivault.settings")
+Q_LOGGING_CATEGORY(lcBinding, "lumivault.settings", QtInfoMsg)
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QLoggingCategory>
 #include <QStringList>
 
-Q_LOGGING_CATEGORY(lcSequence, "lumivault.startup")
+Q_LOGGING_CATEGORY(lcSequence, "lumivault.startup", QtInfoMsg)
 
 void StartupSequence::add(Phase phase, const QString& name, Step step) {
     entries_.push_back({phase, name, std::move(step), {}});

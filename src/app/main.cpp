@@ -22,7 +22,7 @@
 #include "util/Messages.h"
 #include "util/ui/WidgetMessageSink.h"
 
-Q_LOGGING_CATEGORY(lcMain, "lumivault.startup")
+Q_LOGGING_CATEGORY(lcMain, "lumivault.startup", QtInfoMsg)
 
 namespace {
 

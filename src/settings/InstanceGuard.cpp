@@ -14,7 +14,7 @@
 #include <QPointer>
 #include <QTimer>
 
-Q_LOGGING_CATEGORY(lcInstance, "lumivault.instance")
+Q_LOGGING_CATEGORY(lcInstance, "lumivault.instance", QtInfoMsg)
 
 namespace {
 

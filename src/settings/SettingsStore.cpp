@@ -8,7 +8,7 @@
 #include "util/Strings.h"
 #include "util/TextFiles.h"
 
-Q_LOGGING_CATEGORY(lcSettings, "lumivault.settings")
+Q_LOGGING_CATEGORY(lcSettings, "lumivault.settings", QtInfoMsg)
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "util/Strings.h"
 #include "util/TextFiles.h"
 
-Q_LOGGING_CATEGORY(lcStartup, "lumivault.startup")
+Q_LOGGING_CATEGORY(lcStartup, "lumivault.startup", QtInfoMsg)
 
 namespace StartupFiles {
 

@@ -10,7 +10,7 @@
 #include "util/Formats.h"
 #include "util/TextFiles.h"
 
-Q_LOGGING_CATEGORY(lcMessages, "lumivault.messages")
+Q_LOGGING_CATEGORY(lcMessages, "lumivault.messages", QtInfoMsg)
 
 namespace {
 

@@ -19,6 +19,14 @@ int RunProgram(const QString& program, const QStringList& args, QString* stdOut,
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-QString CliPath() { return qEnvironmentVariable("LUMIVAULT_CLI"); }
+QString CliPath() {
+    return qEnvironmentVariable("LUMIVAULT_CLI");
+}
 
+} // namespace TestSupport
+
+namespace TestSupport {
+QString BinPath() {
+    return qEnvironmentVariable("LUMIVAULT_BIN");
+}
 } // namespace TestSupport

@@ -14,3 +14,8 @@ int RunProgram(const QString& program, const QStringList& args, QString* stdOut 
 QString CliPath();
 
 } // namespace TestSupport
+
+namespace TestSupport {
+// Path of the desktop program as built next to the tests.
+QString BinPath();
+} // namespace TestSupport

@@ -1,0 +1,299 @@
+// The main window frame, its status surfaces and the settings bound to its widgets.
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include "app/MainWindow.h"
+#include "app/SettingsBinding.h"
+#include "app/StartupSequence.h"
+#include "app/StatusSurfaces.h"
+#include "settings/AppContext.h"
+#include "settings/SettingsStore.h"
+#include "support/ScriptedMessages.h"
+
+namespace {
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A window with a few bound widgets in the settings pages, as later areas will add them.
+struct Fixture {
+    QTemporaryDir dir;
+    AppContext context;
+    StartupSequence sequence;
+    std::unique_ptr<MainWindow> window;
+    QLineEdit* framesPath = nullptr;
+    QDoubleSpinBox* delay = nullptr;
+    QPlainTextEdit* tags = nullptr;
+    QTreeWidget* paths = nullptr;
+    QWidget* mode = nullptr;
+
+    Fixture() {
+        context.settingsFolder = dir.path() + "/";
+        window = std::make_unique<MainWindow>(context, sequence);
+        QWidget* general = window->settingsPage(SettingsPageId::General);
+        framesPath = new QLineEdit(general);
+        framesPath->setObjectName("edFramesPath");
+        delay = new QDoubleSpinBox(general);
+        delay->setObjectName("edSlideshowDelay");
+        delay->setValue(3);
+        tags = new QPlainTextEdit(general);
+        tags->setObjectName("edTagsList");
+        mode = new QWidget(general);
+        mode->setObjectName("rgVideoRenderingMode");
+        auto* l = new QVBoxLayout(mode);
+        for (const char* t : {"FFmpeg", "VLC"})
+            l->addWidget(new QRadioButton(t, mode));
+        paths = new QTreeWidget(window->settingsPage(SettingsPageId::LibraryPaths));
+        paths->setObjectName("lvMonitorPaths");
+        paths->setColumnCount(4);
+    }
+};
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void frame() {
+        ScriptedMessages messages;
+        Fixture f;
+        MainWindow& w = *f.window;
+        QCOMPARE(w.windowTitle(), QString("Lumi Vault"));
+        QCOMPARE(w.pageControl()->count(), 6);
+        QCOMPARE(w.currentPage(), PageId::Search);
+        QVERIFY(w.page(PageId::FramesAll));
+        QCOMPARE(w.page(PageId::FramesAll)->objectName(), QString("tsFramesAll"));
+
+        w.navButton("bShowAllFrames")->click();
+        QCOMPARE(w.currentPage(), PageId::FramesAll);
+        QVERIFY(!w.navButton("bViewLibrary")->isChecked());
+        w.navButton("btnShowFramesV")->click();
+        QCOMPARE(w.currentPage(), PageId::FramesV);
+
+        // What is not built stays hidden; enabling it shows it.
+        QVERIFY(!w.navButton("bRescanLibraryPaths")->isVisibleTo(&w));
+        QVERIFY(!w.action("miRescanLibrary")->isVisible());
+        int rescans = 0;
+        w.setNavAction("bRescanLibraryPaths", [&] { ++rescans; });
+        w.navButton("bRescanLibraryPaths")->click();
+        QCOMPARE(rescans, 1);
+        w.enableAction("miRescanLibrary", [&] { ++rescans; });
+        w.action("miRescanLibrary")->trigger();
+        QCOMPARE(rescans, 2);
+
+        auto* content = new QLabel("content");
+        w.setPageContent(PageId::Search, content);
+        QCOMPARE(content->parentWidget(), w.page(PageId::Search));
+        QVERIFY(!w.page(PageId::Search)->findChild<QLabel*>("pagePlaceholder"));
+
+        w.setEngineLabel("VLC");
+        QCOMPARE(w.engineLabel(), QString("VLC"));
+
+        w.navButton("bAddLibraryFolder")->click();
+        QVERIFY(w.settingsOpen());
+        QVERIFY(w.settingsPage(SettingsPageId::LibraryPaths)->isVisibleTo(&w));
+    }
+
+    void startupOrderAndFrameFolders() {
+        ScriptedMessages messages;
+        Fixture f;
+        QStringList order;
+        f.sequence.add(StartupSequence::Phase::WindowShown, "database", [&](QString*) {
+            order << "database";
+            return true;
+        });
+        f.sequence.addAsync(StartupSequence::Phase::FinishStartup, "library load",
+                            [&](StartupSequence::Done done) {
+                                order << "load started";
+                                QVERIFY(!f.window->navButton("bViewLibrary")->isEnabled());
+                                QTimer::singleShot(50, [&, done] {
+                                    order << "load done";
+                                    done(true, {});
+                                });
+                            });
+        f.sequence.add(StartupSequence::Phase::FinishStartup, "rows", [&](QString*) {
+            order << "rows";
+            return true;
+        });
+        QSignalSpy done(f.window.get(), &MainWindow::startupDone);
+        f.window->show();
+        QVERIFY(done.wait(5000));
+        QCOMPARE(order, QStringList({"database", "load started", "load done", "rows"}));
+        QVERIFY(f.context.startupDone);
+        QVERIFY(f.window->navButton("bViewLibrary")->isEnabled());
+        QCOMPARE(f.window->currentPage(), PageId::FramesAll);
+        QCOMPARE(f.context.framesPath, f.context.settingsFolder + "zr_frames/");
+        QVERIFY(QFileInfo(f.context.videomarksPath).isDir());
+        QCOMPARE(f.framesPath->text(), f.context.settingsFolder);
+    }
+
+    void failedDatabaseCheckEndsTheProgram() {
+        ScriptedMessages messages;
+        Fixture f;
+        f.sequence.add(StartupSequence::Phase::WindowShown, "database", [](QString* e) {
+            *e = "Could not initialize database (code#101). Program will now exit";
+            return false;
+        });
+        f.window->show();
+        QCOMPARE(messages.shown,
+                 QStringList({"Could not initialize database (code#101). Program will now exit"}));
+        QVERIFY(f.context.appTerminating);
+    }
+
+    void settingsBoundToWidgetsRoundTrip() {
+        ScriptedMessages messages;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QByteArray written;
+        QString folder;
+        {
+            Fixture f;
+            f.window->show();
+            f.framesPath->setText("/media/frames/");
+            f.delay->setValue(2.5);
+            f.tags->setPlainText("funny\n\n[odd]\ncats");
+            qobject_cast<QRadioButton*>(f.mode->children().at(2))->setChecked(true);
+            auto* row = new QTreeWidgetItem(f.paths, QStringList({"/videos/", "*.mp4", "", "v"}));
+            row->setCheckState(0, Qt::Checked);
+            QVERIFY(f.window->SaveSettingsX());
+            written = readBytes(f.window->settings().settingsFilePath());
+            folder = f.dir.path();
+            f.dir.setAutoRemove(false);
+        }
+        QVERIFY(written.contains("[edSlideshowDelay.Value]\r\n2.50000\r\n"));
+        QVERIFY(written.contains("[rgVideoRenderingMode.ItemIndex]\r\n1\r\n"));
+        QVERIFY(written.contains("[edTagsList.Lines]\r\n>funny\r\n>\r\n>[odd]\r\n>cats"));
+        QVERIFY(written.contains("><checked>1<caption>/videos/<FF>*.mp4<FF><FF>v\r\n"));
+
+        AppContext context;
+        context.settingsFolder = folder + "/";
+        StartupSequence sequence;
+        MainWindow w(context, sequence);
+        auto* frames = new QLineEdit(w.settingsPage(SettingsPageId::General));
+        frames->setObjectName("edFramesPath");
+        auto* delay = new QDoubleSpinBox(w.settingsPage(SettingsPageId::General));
+        delay->setObjectName("edSlideshowDelay");
+        auto* paths = new QTreeWidget(w.settingsPage(SettingsPageId::LibraryPaths));
+        paths->setObjectName("lvMonitorPaths");
+        paths->setColumnCount(4);
+        QSignalSpy loaded(&w, &MainWindow::settingsLoaded);
+        w.show();
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(frames->text(), QString("/media/frames/"));
+        QCOMPARE(delay->value(), 2.5);
+        QCOMPARE(paths->topLevelItemCount(), 1);
+        QCOMPARE(paths->topLevelItem(0)->text(0), QString("/videos/"));
+        QCOMPARE(paths->topLevelItem(0)->checkState(0), Qt::Checked);
+        // Saved again unchanged: the same bytes, the entries without a widget kept.
+        QVERIFY(w.SaveSettingsX());
+        QCOMPARE(readBytes(w.settings().settingsFilePath()), written);
+        QDir(folder).removeRecursively();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void closingSavesWhatTheOpenSettingsPanelHolds() {
+        ScriptedMessages messages;
+        Fixture f;
+        f.window->show();
+        f.window->openSettings(SettingsPageId::LibraryPaths);
+        new QTreeWidgetItem(f.paths, QStringList({"/added/", "*.mkv", "", "v"}));
+        f.window->close();
+        SettingsStore reread(f.context.settingsFolder);
+        QVERIFY(reread.load());
+        QCOMPARE(reread.listViewRows(SettingsKeys::MonitorPaths).value(0).caption, QString("/added/"));
+        QVERIFY(QFile::exists(reread.sessionFilePath()));
+    }
+
+    void failedSaveIsReported() {
+        ScriptedMessages messages;
+        Fixture f;
+        f.window->show();
+        QDir().mkpath(f.window->settings().settingsFilePath() + "/blocked");
+        QVERIFY(!f.window->SaveSettingsX());
+        QCOMPARE(messages.shown.size(), 1);
+        QVERIFY(
+            messages.shown[0].startsWith("Saving to " + f.window->settings().settingsFilePath() + " FAILED"));
+    }
+
+    void closeChecksCanKeepSettingsOpen() {
+        ScriptedMessages messages;
+        Fixture f;
+        bool allow = false;
+        f.window->addSettingsCloseCheck([&] { return allow; });
+        f.window->openSettings(SettingsPageId::General);
+        QVERIFY(!f.window->closeSettings());
+        QVERIFY(f.window->settingsOpen());
+        allow = true;
+        QVERIFY(f.window->closeSettings());
+        QVERIFY(!f.window->settingsOpen());
+        QVERIFY(QFile::exists(f.window->settings().settingsFilePath()));
+    }
+
+    void windowPlacementRestored() {
+        ScriptedMessages messages;
+        Fixture f;
+        SettingsStore(f.context.settingsFolder)
+            .saveWindowPlacement(QRect(30, 40, 700, 500), false, QRect(0, 0, 800, 800));
+        f.window->show();
+        QCOMPARE(f.window->geometry(), QRect(30, 40, 700, 500));
+    }
+
+    void windowOffEveryScreenComesBack() {
+        ScriptedMessages messages;
+        Fixture f;
+        SettingsStore(f.context.settingsFolder)
+            .saveWindowPlacement(QRect(5000, 4000, 700, 500), false, QRect(0, 0, 800, 800));
+        f.window->show();
+        const QRect work = f.window->screen()->availableGeometry();
+        QVERIFY(work.intersects(f.window->geometry()));
+    }
+
+    void statusSurfaces() {
+        ScriptedMessages messages;
+        Fixture f;
+        MainWindow& w = *f.window;
+        w.show();
+        StatusSurfaces& s = w.status();
+        w.SetStatus1("Searching in library");
+        QCOMPARE(s.status(1), QString("Searching in library"));
+
+        // An empty text while hidden leaves the wait panel hidden.
+        w.SetStatusPanel("");
+        QVERIFY(!s.waitPanel()->isVisible());
+        s.progressBar()->setValue(40);
+        w.SetStatusPanel("Checking file dates: 1 of 5");
+        QVERIFY(s.waitPanel()->isVisible());
+        QCOMPARE(s.waitLabel()->text(), QString("Checking file dates: 1 of 5"));
+        QCOMPARE(s.progressBar()->value(), 0);
+        const QPoint centre = s.waitPanel()->geometry().center();
+        QVERIFY(qAbs(centre.x() - w.width() / 2) <= 1 && qAbs(centre.y() - w.height() / 2) <= 1);
+        w.SetStatusPanel("");
+        QVERIFY(!s.waitPanel()->isVisible());
+
+        // Two errors 2 s apart: visible until 3 s after the second, showing only the second.
+        w.ShowLoadError("first");
+        QVERIFY(s.errorStrip()->isVisible());
+        QTest::qWait(2000);
+        w.ShowLoadError("second");
+        QCOMPARE(s.errorStrip()->findChild<QLabel*>("panelErrorText")->text(), QString("       second"));
+        QTest::qWait(2000); // 4 s after the first
+        QVERIFY(s.errorStrip()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.errorStrip()->isVisible(), 2000);
+        QVERIFY(!s.errorTimer()->isActive());
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
