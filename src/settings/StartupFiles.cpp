@@ -96,6 +96,9 @@ QStringList TransferSettingsFromProgramFolder(const QString& appFolder, const QS
     const QString to = Paths::IncludeSlash(settingsFolder);
     if (canonicalFolder(from) == canonicalFolder(to)) return {};
     if (from.contains("pstools")) return {};
+    // Only a folder of the program's own (/opt/lumivault/, /usr/lib/lumivault/): files in a
+    // shared folder such as /usr/bin belong to other programs.
+    if (!QFileInfo(Paths::ExcludeSlash(from)).fileName().toLower().contains("lumivault")) return {};
     const QStringList candidates = TransferCandidates(from);
     if (candidates.isEmpty()) return {};
 

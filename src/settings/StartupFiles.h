@@ -23,7 +23,8 @@ QStringList TransferCandidates(const QString& appFolder);
 // calls it once. canMove: the program folder may be changed (write access, or `is_admin`);
 // then the files are moved, asking before an existing target is replaced. Otherwise the user
 // is asked once whether to copy them, and the answer is remembered in the settings folder.
-// Never restarts the program elevated and never ends start-up. Returns the names transferred.
+// Never restarts the program elevated and never ends start-up. Nothing happens unless the
+// program folder is its own (its name contains "lumivault"). Returns the names transferred.
 QStringList TransferSettingsFromProgramFolder(const QString& appFolder, const QString& settingsFolder,
                                               bool canMove);
 QString TransferAnswerFileName();

@@ -189,7 +189,12 @@ private slots:
 
     void transferMovesWhenAllowed() {
         ScriptedMessages messages;
-        QTemporaryDir app, data;
+        QTemporaryDir appRoot, data;
+        struct {
+            QString dir;
+            QString path() const { return dir; }
+        } app{appRoot.path() + "/Lumivault"};
+        QDir().mkpath(app.path());
         touch(app.path() + "/a.ini", "A");
         touch(app.path() + "/b.log", "B");
         touch(app.path() + "/bugreport.txt");
@@ -208,9 +213,24 @@ private slots:
         QVERIFY(messages.shown.value(0).startsWith("The following files will be transferred from "));
     }
 
+    void transferLeavesSharedFoldersAlone() {
+        ScriptedMessages messages;
+        QTemporaryDir root, data;
+        touch(root.path() + "/bin/notes.txt");
+        QVERIFY(StartupFiles::TransferSettingsFromProgramFolder(root.path() + "/bin", data.path(), true)
+                    .isEmpty());
+        QVERIFY(QFile::exists(root.path() + "/bin/notes.txt"));
+        QVERIFY(messages.shown.isEmpty() && messages.asked.isEmpty());
+    }
+
     void transferWithoutRightsAsksOnceAndRemembers() {
         ScriptedMessages messages;
-        QTemporaryDir app, data;
+        QTemporaryDir appRoot, data;
+        struct {
+            QString dir;
+            QString path() const { return dir; }
+        } app{appRoot.path() + "/lumivault-1.0"};
+        QDir().mkpath(app.path());
         touch(app.path() + "/a.ini", "A");
         messages.okAnswers = {false};
         QVERIFY(StartupFiles::TransferSettingsFromProgramFolder(app.path(), data.path(), false).isEmpty());
