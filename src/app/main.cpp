@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QHelpEvent>
 #include <QSocketNotifier>
+#include <QToolTip>
 #include <QThread>
 
 #include <csignal>
@@ -51,6 +53,20 @@ void closeOnQuitSignals(QWidget* window) {
     ::sigaction(SIGINT, &sa, nullptr);
 }
 
+// Tooltips stay 15 s instead of the style's few seconds.
+class LongToolTips : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ToolTip) return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || w->toolTip().isEmpty() || w->toolTipDuration() > 0) return false;
+        const auto* help = static_cast<QHelpEvent*>(event);
+        QToolTip::showText(help->globalPos(), w->toolTip(), w, {}, 15000);
+        return true;
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -60,6 +76,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName("Lumi Vault");
     QApplication::setApplicationVersion(QStringLiteral(LUMIVAULT_VERSION));
     CommandLine::SetArguments(app.arguments().mid(1));
+    LongToolTips toolTips;
+    app.installEventFilter(&toolTips);
     WidgetMessageSink messageSink;
     Messages::SetSink(&messageSink);
 
