@@ -60,10 +60,14 @@ echo "tree: $all files, scan returns $found (load average: $(cut -d' ' -f1 /proc
 
 read -r fw fc < <(measure find "$TREE" -type f)
 read -r sw sc < <(measure "$CLI" --settings-dir "$SETTINGS" scan)
-awk -v fw="$fw" -v fc="$fc" -v sw="$sw" -v sc="$sc" 'BEGIN {
+# For context: find doing the scan's own work (name masks, then a stat for the size).
+read -r ew ec < <(measure find "$TREE" -type f \( -iname '*.avi' -o -iname '*.mpg' -o -iname '*.mpeg' \
+  -o -iname '*.wmv' -o -iname '*.flv' -o -iname '*.mp4' -o -iname '*.mkv' \) -size +0c)
+awk -v fw="$fw" -v fc="$fc" -v sw="$sw" -v sc="$sc" -v ew="$ew" -v ec="$ec" 'BEGIN {
   printf "%-22s %8s %8s\n", "", "wall ms", "cpu ms"
   printf "%-22s %8d %8d\n", "find -type f", fw, fc
   printf "%-22s %8d %8d\n", "lumivault-cli scan", sw, sc
+  printf "%-22s %8d %8d   (context: same masks and size test)\n", "find -iname.. -size +0", ew, ec
   printf "ratio scan/find: wall %.2f, cpu %.2f (goal: wall <= 1.50)\n", sw / fw, (fc > 0 ? sc / fc : 0)
   exit (sw / fw <= 1.5 ? 0 : 1)
 }'
