@@ -1,6 +1,8 @@
 // Library commands: checksum, info, and the synthetic library generator for benchmarks.
 #include "cli/CliCommand.h"
 
+#include <sys/resource.h>
+
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include "library/VideoChecksum.h"
 #include "settings/AppContext.h"
 #include "settings/DataLocations.h"
+#include "settings/InstanceGuard.h"
 
 namespace {
 
@@ -65,9 +68,15 @@ int runInfo(CliContext& ctx) {
     }
     AppContext context;
     context.settingsFolder = DataLocations::GetSettingsFolder();
+    // Opening may create, upgrade or mend the database: never while the desktop program runs.
+    CliWriteLock lock(context.settingsFolder);
+    QString error;
+    if (!lock.acquire(&error)) {
+        ctx.err << error << "\n";
+        return CliUsageError;
+    }
     LibraryDatabase db(LibraryDatabase::PathIn(context.settingsFolder));
     Library library;
-    QString error;
     QStringList messages;
     if (!LibrarySession::Open(context, db, library, &error, &messages)) {
         ctx.err << error << "\n";
@@ -108,8 +117,13 @@ int runMakeLibrary(CliContext& ctx) {
         return CliUsageError;
     }
     const QString path = LibraryDatabase::PathIn(DataLocations::GetSettingsFolder());
-    LibraryDatabase db(path);
+    CliWriteLock lock(DataLocations::GetSettingsFolder());
     QString error;
+    if (!lock.acquire(&error)) {
+        ctx.err << error << "\n";
+        return CliUsageError;
+    }
+    LibraryDatabase db(path);
     if (!LibrarySession::PrepareDatabase(db, &error)) {
         ctx.err << error << "\n";
         return CliUsageError;
@@ -200,6 +214,39 @@ int runMakeLibrary(CliContext& ctx) {
     return CliOk;
 }
 
+// Opens and loads the library exactly as start-up does and reports the time to ready and the
+// peak resident memory (the library-load benchmark).
+int runLoadLibrary(CliContext& ctx) {
+    QElapsedTimer timer;
+    timer.start();
+    AppContext context;
+    context.settingsFolder = DataLocations::GetSettingsFolder();
+    CliWriteLock lock(context.settingsFolder);
+    QString error;
+    if (!lock.acquire(&error)) {
+        ctx.err << error << "\n";
+        return CliUsageError;
+    }
+    LibraryDatabase db(LibraryDatabase::PathIn(context.settingsFolder));
+    Library library;
+    QStringList messages;
+    if (!LibrarySession::Open(context, db, library, &error, &messages)) {
+        ctx.err << error << "\n";
+        return CliUsageError;
+    }
+    const qint64 readyMs = timer.elapsed();
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    for (const QString& m : messages)
+        ctx.err << m << "\n";
+    ctx.out << "ready_ms\t" << readyMs << "\n"
+            << "peak_rss_kb\t" << usage.ru_maxrss << "\n"
+            << "files\t" << library.videoFilesAr().size() << "\n"
+            << "videos\t" << library.videoEntriesAr().size() << "\n"
+            << "user_frames\t" << library.snapshotsAr().size() << "\n";
+    return context.libraryReadOnly ? CliSomeFailed : CliOk;
+}
+
 const CliRegistrar checksumCommand(
     {"checksum", "checksum FILE...",
      "per file: the path, a tab, the video checksum (empty when there is none)", runChecksum});
@@ -211,5 +258,10 @@ const CliRegistrar makeLibraryCommand({"dev-make-library",
                                        "dev-make-library [--files N] [--videos N] [--frames N]",
                                        "development: fills an empty library with synthetic rows (benchmarks)",
                                        runMakeLibrary});
+const CliRegistrar
+    loadLibraryCommand({"dev-load-library", "dev-load-library",
+                        "development: opens and loads the library as start-up does, prints the "
+                        "time to ready and the peak memory",
+                        runLoadLibrary});
 
 } // namespace

@@ -75,6 +75,14 @@ void Library::Clear() {
     filesMatched_ = false;
 }
 
+void Library::Reserve(qsizetype files, qsizetype entries) {
+    videoFilesAr_.reserve(size_t(files));
+    videoEntriesAr_.reserve(size_t(entries));
+    filesByName_.reserve(files);
+    checksumPool_.reserve(size_t(files + entries));
+    entriesByChecksum_.reserve(size_t(entries + entries / 8));
+}
+
 // ---------------------------------------------------------------------------------------
 // Building
 
@@ -151,7 +159,7 @@ QByteArray Library::InternChecksum(QByteArrayView checksum) {
 }
 
 void Library::ReleaseChecksumPool() {
-    std::unordered_set<QByteArray, ChecksumHash>().swap(checksumPool_);
+    decltype(checksumPool_)().swap(checksumPool_);
 }
 
 // ---------------------------------------------------------------------------------------

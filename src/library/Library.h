@@ -47,6 +47,8 @@ public:
 
     // Empties everything (the lists, the indexes, filesMatched).
     void Clear();
+    // Makes room for that many file and video records (bulk loading).
+    void Reserve(qsizetype files, qsizetype entries);
 
     // --- building ------------------------------------------------------------------------
     // Appends a file record (all six values at once; no video yet). Returns it.
@@ -134,9 +136,15 @@ private:
     struct ChecksumHash {
         size_t operator()(const QByteArray& checksum) const;
     };
+    // Equal without reading 2 KB when both share one buffer (a file and its video).
+    struct ChecksumEqual {
+        bool operator()(const QByteArray& a, const QByteArray& b) const {
+            return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+        }
+    };
     // Checksum -> records with that checksum, in list order.
-    std::unordered_map<QByteArray, std::vector<TVideoEntry*>, ChecksumHash> entriesByChecksum_;
-    std::unordered_set<QByteArray, ChecksumHash> checksumPool_;
+    std::unordered_map<QByteArray, std::vector<TVideoEntry*>, ChecksumHash, ChecksumEqual> entriesByChecksum_;
+    std::unordered_set<QByteArray, ChecksumHash, ChecksumEqual> checksumPool_;
 };
 
 // The first status row whose FileName equals the file-name part of name (ASCII case folded);

@@ -225,6 +225,14 @@ QString StageText(int step) {
 LibraryLoadReport Load(LibraryDatabase& db, Library& library, const StageCallback& stage) {
     LibraryLoadReport report;
     library.Clear();
+    {
+        // Room for every record up front (the largest ID is an upper bound found at once; a
+        // count would read the whole table): no rehashing of 2 KB keys while loading.
+        qint64 files = 0, entries = 0;
+        if (db.QueryInteger(QStringLiteral("SELECT max(ID) FROM video_files"), {}, &files) &&
+            db.QueryInteger(QStringLiteral("SELECT max(ID) FROM video_details"), {}, &entries))
+            library.Reserve(files, entries);
+    }
     QElapsedTimer timer;
     timer.start();
     const auto announce = [&](int step) {
