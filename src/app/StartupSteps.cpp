@@ -2,9 +2,40 @@
 
 #include <QThreadPool>
 
+#include "library/Library.h"
+#include "library/LibraryDatabase.h"
+#include "library/LibrarySession.h"
+#include "library/ui/LibraryLoadProgress.h"
+
 #include "app/MainWindow.h"
 #include "app/StartupSequence.h"
 #include "settings/AppContext.h"
+
+namespace {
+
+// The library and the window thread's connection, alive as long as the main window.
+class LibraryHolder : public QObject {
+public:
+    LibraryHolder(AppContext& context, MainWindow& window)
+        : QObject(&window), context_(context), window_(window),
+          db(LibraryDatabase::PathIn(context.settingsFolder)) {
+        context.library = &library;
+        context.database = &db;
+    }
+    ~LibraryHolder() override {
+        // A load still running uses the library: wait for it before the library goes.
+        for (LibraryLoadProgress* load : window_.findChildren<LibraryLoadProgress*>())
+            delete load;
+        context_.library = nullptr;
+        context_.database = nullptr;
+    }
+    AppContext& context_;
+    MainWindow& window_;
+    LibraryDatabase db;
+    Library library;
+};
+
+} // namespace
 
 void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWindow& window) {
     using Phase = StartupSequence::Phase;
@@ -12,18 +43,24 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
     Q_UNUSED(window);
 
     // ---- Window shown, in this order -------------------------------------------------------
-    // HOOK (library database): open the database created from the template when missing,
-    //   run the code#101 / code#102 checks and upgrade the schema. Return false with the
-    //   message ("Could not initialize database (code#101). Program will now exit") to end.
+    // Library database: created when missing, code#101 / code#102 checks, schema upgrade.
+    sequence.add(Phase::WindowShown, "library database", [&context, &window](QString* error) {
+        auto* holder = new LibraryHolder(context, window);
+        return LibrarySession::PrepareDatabase(holder->db, error);
+    });
     // HOOK (engines): choose the engine (first run: VLC when available), set the engine label
     //   with window.setEngineLabel("FF" or "VLC").
     // HOOK (library paths): check the rows of lvMonitorPaths ("Invalid entry in MonitorPaths").
     // HOOK (library view): restore the column layout.
 
     // ---- FinishStartup, 500 ms after the first show ---------------------------------------
-    // HOOK (library load): sequence.addAsync(Phase::FinishStartup, "library load", ...) that
-    //   loads the library on a worker thread and calls done(ok, error) on the window thread;
-    //   the navigation bar stays disabled until every FinishStartup step has finished.
+    // Library load on its worker thread behind the "Please wait" window. A failed load has
+    // said so and left the library read-only; start-up goes on with what was loaded.
+    sequence.addAsync(Phase::FinishStartup, "library load", [&context, &window](StartupSequence::Done done) {
+        if (!context.library || !context.database) return done(true, QString());
+        LibraryLoadProgress::Start(&window, context, *context.library, context.database->filePath(),
+                                   [done](const LibraryLoadReport&) { done(true, QString()); });
+    });
     // HOOK (library view): rebuild the library rows (RefilterNoDelay), close any loaded video.
     // After these steps the window fixes the frame folders, shows the "Frames" page and sets
     // startupDone.

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class Library;
+class LibraryDatabase;
 class SettingsStore;
 
 // Process-wide state shared by the desktop program and the CLI: data locations and flags.
@@ -22,6 +24,11 @@ public:
     // The settings store of the desktop program (owned by the main window); null in the CLI,
     // which makes its own SettingsStore.
     SettingsStore* settings = nullptr;
+
+    // The desktop program's library and the window thread's database connection, set by the
+    // start-up steps (owned by the main window); null before and in the CLI.
+    Library* library = nullptr;
+    LibraryDatabase* database = nullptr;
 
     std::atomic_bool startupDone{false};
     std::atomic_bool appTerminating{false};
