@@ -68,7 +68,8 @@ QImage ScaleLanczos(const QImage& image, QSize size) {
                            : image.convertToFormat(QImage::Format_ARGB32);
     if (src.size() == size) return src;
     // ARGB32 is 0xAARRGGBB in a native 32-bit word: B, G, R, A in memory on little-endian.
-    const AVPixelFormat fmt = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
+    const AVPixelFormat fmt =
+        QSysInfo::ByteOrder == QSysInfo::LittleEndian ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
     SwsContext* ctx = sws_getContext(src.width(), src.height(), fmt, size.width(), size.height(), fmt,
                                      SWS_LANCZOS | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     if (!ctx) return {};
@@ -145,8 +146,8 @@ bool SaveImageAsPng(const QImage& image, const QString& path, QString* error) {
     QString letters;
     for (int i = 0; i < 20; ++i)
         letters += QChar(u'A' + std::uniform_int_distribution<int>(0, 25)(rng));
-    const QString temp =
-        Paths::DateStampedName(Paths::ParentFolder(path) + QStringLiteral("temp") + letters + QStringLiteral(".png"));
+    const QString temp = Paths::DateStampedName(Paths::ParentFolder(path) + QStringLiteral("temp") + letters +
+                                                QStringLiteral(".png"));
     if (!image.save(temp, "PNG")) {
         QFile::remove(temp);
         if (error) *error = QStringLiteral("Could not write ") + temp;

@@ -156,7 +156,8 @@ QImage VideoLoader::LoadCachedFrame(const QString& framePath, const QString& fra
                                     bool* outsideFrames) {
     const QString cachePath = FrameFiles::ThumbnailCachePath(framePath, framesPath, box.width());
     if (outsideFrames) *outsideFrames = cachePath.isEmpty();
-    if (cachePath.isEmpty()) return Pictures::LoadPictureFitted(framePath, box, Pictures::FitMode::FitAndCentre);
+    if (cachePath.isEmpty())
+        return Pictures::LoadPictureFitted(framePath, box, Pictures::FitMode::FitAndCentre);
     const QFileInfo cache(cachePath);
     const QFileInfo frame(framePath);
     if (cache.exists() && frame.exists() && cache.lastModified() > frame.lastModified()) {

@@ -54,7 +54,8 @@ private slots:
         QCOMPARE(img.size(), QSize(64, 64));
         QCOMPARE(img, Pictures::ErrorPicture());
         // The frame loader's fit keeps it at its own size (not enlarged).
-        QCOMPARE(Pictures::LoadPictureFitted(path, QSize(105, 105), FitMode::FitHeight).size(), QSize(64, 64));
+        QCOMPARE(Pictures::LoadPictureFitted(path, QSize(105, 105), FitMode::FitHeight).size(),
+                 QSize(64, 64));
     }
 
     void otherExtensions() {
@@ -81,7 +82,8 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QSize, expected);
         QCOMPARE(Pictures::FittedSize(picture, box, FitMode(mode)), expected);
-        const QImage fitted = Pictures::FitPicture(Gradient(picture.width(), picture.height()), box, FitMode(mode));
+        const QImage fitted =
+            Pictures::FitPicture(Gradient(picture.width(), picture.height()), box, FitMode(mode));
         QCOMPARE(fitted.size(), FitMode(mode) == FitMode::FitAndCentre ? box : expected);
     }
 
@@ -133,22 +135,26 @@ private slots:
         QVERIFY(Pictures::SaveImageAsPng(marked, cache));
         SetMTime(frame, QDateTime::currentDateTime().addSecs(-60));
         SetMTime(cache, QDateTime::currentDateTime().addSecs(-30));
-        QCOMPARE(VideoLoader::LoadCachedFrame(frame, framesPath, QSize(250, 250)).pixel(0, 0), qRgb(255, 0, 255));
+        QCOMPARE(VideoLoader::LoadCachedFrame(frame, framesPath, QSize(250, 250)).pixel(0, 0),
+                 qRgb(255, 0, 255));
 
         // A frame touched after its cache copy is scaled again and the copy rewritten.
         SetMTime(frame, QDateTime::currentDateTime().addSecs(-10));
-        QVERIFY(VideoLoader::LoadCachedFrame(frame, framesPath, QSize(250, 250)).pixel(0, 0) != qRgb(255, 0, 255));
+        QVERIFY(VideoLoader::LoadCachedFrame(frame, framesPath, QSize(250, 250)).pixel(0, 0) !=
+                qRgb(255, 0, 255));
         QVERIFY(QImage(cache).pixel(0, 0) != qRgb(255, 0, 255));
         QVERIFY(QFileInfo(cache).lastModified() > QFileInfo(frame).lastModified());
 
         // Another width has its own folder.
         VideoLoader::LoadCachedFrame(frame, framesPath, QSize(150, 150));
-        QVERIFY(QFileInfo::exists(dir_.filePath("lib/zr_frames_cache_150/cl/") + QFileInfo(frame).fileName()));
+        QVERIFY(
+            QFileInfo::exists(dir_.filePath("lib/zr_frames_cache_150/cl/") + QFileInfo(frame).fileName()));
 
         // A frame outside the frames folder is shown without a cache.
         const QString loose = dir_.filePath("elsewhere/clip.mp4_001_p1,0000000.png");
         QVERIFY(Pictures::SaveImageAsPng(Gradient(64, 36), loose));
-        QCOMPARE(VideoLoader::LoadCachedFrame(loose, framesPath, QSize(250, 250), &outside).size(), QSize(250, 250));
+        QCOMPARE(VideoLoader::LoadCachedFrame(loose, framesPath, QSize(250, 250), &outside).size(),
+                 QSize(250, 250));
         QVERIFY(outside);
     }
 };
