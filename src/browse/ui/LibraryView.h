@@ -49,6 +49,10 @@ public:
     // The header click on a column (the same column again reverses the order).
     void lvMainViewColumnClick(LibraryColumn column);
 
+    // Remembers the files of the selected rows; selects exactly the rows of those files again
+    // (without selection events), focusing and showing the first.
+    void SaveSelectionEx();
+    void RestoreSelectionEx();
     int SelectedRowCount() const;
     // Files of the selected rows, in row order.
     QList<TVideoFile*> GetSelectedVideoFiles() const;
@@ -117,8 +121,6 @@ private:
     void TimerSearchVideosTimer();
     void TimerSelectVideoTimer();
     void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
-    void SaveSelectionEx();
-    void RestoreSelectionEx();
     void setCurrentVideoSilently(TVideoFile* file);
     int firstSelectedRow() const;
     void onSliderMoved(QSlider* bar);
