@@ -24,6 +24,7 @@
 #include "app/SettingsBinding.h"
 #include "app/StartupSequence.h"
 #include "app/StatusSurfaces.h"
+#include "scan/ui/LibraryPathsPage.h"
 #include "settings/AppContext.h"
 #include "settings/SettingsStore.h"
 #include "util/LateExecute.h"
@@ -93,6 +94,7 @@ MainWindow::MainWindow(AppContext& context, StartupSequence& sequence, QWidget* 
     buildMenus();
     buildSettingsPanel();
     binding_ = std::make_unique<SettingsBinding>(this, *settings_);
+    buildLibraryPathsPage();
 
     showPage(PageId::Search);
     resize(1100, 750);
@@ -402,6 +404,15 @@ QString MainWindow::engineLabel() const {
 }
 
 // ---- settings panel -------------------------------------------------------------------------
+
+void MainWindow::buildLibraryPathsPage() {
+    QWidget* host = settingsPage(SettingsPageId::LibraryPaths);
+    auto* page = new LibraryPathsPage(host);
+    host->layout()->addWidget(page);
+    binding_->bindCustom(
+        SettingsKeys::MonitorPaths, [page](SettingsStore& store, const QString&) { page->saveTo(store); },
+        [page](const SettingsStore& store, const QString&) { page->loadFrom(store); });
+}
 
 QWidget* MainWindow::settingsPage(SettingsPageId id) const {
     return settingsPageWidgets_.value(id);

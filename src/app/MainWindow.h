@@ -97,6 +97,7 @@ private:
     void buildMenus();
     void buildNavigationBar(QWidget* parent);
     void buildPages();
+    void buildLibraryPathsPage();
     void buildSettingsPanel();
     QAction* addAction(QMenu* menu, const QString& name, const QString& text, bool visible);
     void updateMenuVisibility();

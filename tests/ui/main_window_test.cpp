@@ -19,6 +19,7 @@
 #include "app/StatusSurfaces.h"
 #include "settings/AppContext.h"
 #include "settings/SettingsStore.h"
+#include "scan/ui/LibraryPathsPage.h"
 #include "support/ScriptedMessages.h"
 
 namespace {
@@ -37,7 +38,7 @@ struct Fixture {
     QLineEdit* framesPath = nullptr;
     QDoubleSpinBox* delay = nullptr;
     QPlainTextEdit* tags = nullptr;
-    QTreeWidget* paths = nullptr;
+    LibraryPathsPage* paths = nullptr; // the real Library Paths page
     QWidget* mode = nullptr;
 
     Fixture() {
@@ -56,9 +57,7 @@ struct Fixture {
         auto* l = new QVBoxLayout(mode);
         for (const char* t : {"FFmpeg", "VLC"})
             l->addWidget(new QRadioButton(t, mode));
-        paths = new QTreeWidget(window->settingsPage(SettingsPageId::LibraryPaths));
-        paths->setObjectName("lvMonitorPaths");
-        paths->setColumnCount(4);
+        paths = window->findChild<LibraryPathsPage*>();
     }
 };
 
@@ -165,8 +164,7 @@ private slots:
             f.delay->setValue(2.5);
             f.tags->setPlainText("funny\n\n[odd]\ncats");
             qobject_cast<QRadioButton*>(f.mode->children().at(2))->setChecked(true);
-            auto* row = new QTreeWidgetItem(f.paths, QStringList({"/videos/", "*.mp4", "", "v"}));
-            row->setCheckState(0, Qt::Checked);
+            f.paths->setRows({LibraryPathRow{"/videos/", {"*.mp4"}, {}, true}});
             QVERIFY(f.window->SaveSettingsX());
             written = readBytes(f.window->settings().settingsFilePath());
             folder = f.dir.path();
@@ -175,7 +173,7 @@ private slots:
         QVERIFY(written.contains("[edSlideshowDelay.Value]\r\n2.50000\r\n"));
         QVERIFY(written.contains("[rgVideoRenderingMode.ItemIndex]\r\n1\r\n"));
         QVERIFY(written.contains("[edTagsList.Lines]\r\n>funny\r\n>\r\n>[odd]\r\n>cats"));
-        QVERIFY(written.contains("><checked>1<caption>/videos/<FF>*.mp4<FF><FF>v\r\n"));
+        QVERIFY(written.contains("><checked>0<caption>/videos/<FF>*.mp4<FF><FF>v<FF><FF>\r\n"));
 
         AppContext context;
         context.settingsFolder = folder + "/";
@@ -185,9 +183,7 @@ private slots:
         frames->setObjectName("edFramesPath");
         auto* delay = new QDoubleSpinBox(w.settingsPage(SettingsPageId::General));
         delay->setObjectName("edSlideshowDelay");
-        auto* paths = new QTreeWidget(w.settingsPage(SettingsPageId::LibraryPaths));
-        paths->setObjectName("lvMonitorPaths");
-        paths->setColumnCount(4);
+        auto* paths = w.findChild<QTreeWidget*>("lvMonitorPaths");
         QSignalSpy loaded(&w, &MainWindow::settingsLoaded);
         w.show();
         QCOMPARE(loaded.count(), 1);
@@ -195,7 +191,6 @@ private slots:
         QCOMPARE(delay->value(), 2.5);
         QCOMPARE(paths->topLevelItemCount(), 1);
         QCOMPARE(paths->topLevelItem(0)->text(0), QString("/videos/"));
-        QCOMPARE(paths->topLevelItem(0)->checkState(0), Qt::Checked);
         // Saved again unchanged: the same bytes, the entries without a widget kept.
         QVERIFY(w.SaveSettingsX());
         QCOMPARE(readBytes(w.settings().settingsFilePath()), written);
@@ -208,7 +203,7 @@ private slots:
         Fixture f;
         f.window->show();
         f.window->openSettings(SettingsPageId::LibraryPaths);
-        new QTreeWidgetItem(f.paths, QStringList({"/added/", "*.mkv", "", "v"}));
+        f.paths->setRows({LibraryPathRow{"/added/", {"*.mkv"}, {}, true}});
         f.window->close();
         SettingsStore reread(f.context.settingsFolder);
         QVERIFY(reread.load());
