@@ -38,7 +38,8 @@ QByteArray framesRoot() {
         const QByteArray bucket = dir + "zr_frames/vi/";
         std::string cmd = "mkdir -p '" + bucket.toStdString() + "'";
         if (std::system(cmd.c_str()) != 0) std::abort();
-        std::fprintf(stderr, "creating %d frame files in %s ...\n", kVideos * kFramesPerVideo, bucket.constData());
+        std::fprintf(stderr, "creating %d frame files in %s ...\n", kVideos * kFramesPerVideo,
+                     bucket.constData());
         for (int v = 0; v < kVideos; ++v) {
             const QByteArray name = videoName(v);
             for (int i = 1; i <= kFramesPerVideo; ++i) {

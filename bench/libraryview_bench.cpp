@@ -43,6 +43,37 @@ void Sort(benchmark::State& state, LibraryColumn column) {
     }
 }
 
+// The keys kept from an earlier sort (every refilter sorts again by the same column).
+void SortWarm(benchmark::State& state, LibraryColumn column) {
+    Library& lib = Shared();
+    LibraryRows rows;
+    rows.refilter(lib, {QString(), false, {}, {}});
+    const std::vector<TVideoFile*> original = rows.rows();
+    SortKeyCache cache;
+    {
+        std::vector<TVideoFile*> warm = original;
+        LibrarySorter::Sort(warm, column, false, &cache);
+    }
+    for (auto _ : state) {
+        std::vector<TVideoFile*> work = original;
+        LibrarySorter::Sort(work, column, false, &cache);
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+
+// A typed search while a text column sorts the rows: filter and sort together.
+void RefilterSorted(benchmark::State& state, LibraryColumn column) {
+    Library& lib = Shared();
+    LibraryRows rows;
+    rows.setSort(column, false);
+    rows.refilter(lib, {QString(), false, {}, {}}); // first sort makes the keys
+    for (auto _ : state) {
+        rows.refilter(lib, {QStringLiteral("a"), true, QDate(2000, 1, 1), QDate::currentDate()});
+        benchmark::DoNotOptimize(rows.count());
+    }
+    state.counters["rows"] = rows.count();
+}
+
 void RowRanges(benchmark::State& state) {
     Library& lib = Shared();
     LibraryRows rows;
@@ -74,6 +105,10 @@ BENCHMARK_CAPTURE(Sort, date_modified, LibraryColumn::DateModified)->Unit(benchm
 BENCHMARK_CAPTURE(Sort, path, LibraryColumn::Path)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Sort, tags, LibraryColumn::Tags)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Sort, url, LibraryColumn::Url)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SortWarm, filename, LibraryColumn::Filename)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SortWarm, path, LibraryColumn::Path)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SortWarm, tags, LibraryColumn::Tags)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RefilterSorted, filename, LibraryColumn::Filename)->Unit(benchmark::kMillisecond);
 BENCHMARK(RowRanges)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

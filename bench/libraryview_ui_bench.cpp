@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QThread>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>

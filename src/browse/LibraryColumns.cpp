@@ -95,16 +95,26 @@ QString DimensionsText(const TVideoEntry& entry) {
 }
 
 qint64 LengthSeconds(const QString& hhmmss) {
-    const QStringList parts = hhmmss.trimmed().split(u':');
-    if (parts.isEmpty() || parts.size() > 3) return -1;
-    qint64 seconds = 0;
-    for (const QString& part : parts) {
-        bool ok = false;
-        const qint64 v = part.trimmed().toLongLong(&ok);
-        if (!ok || v < 0) return -1;
-        seconds = seconds * 60 + v;
+    // Up to three ":"-separated groups of digits, blanks around the whole allowed.
+    const QStringView t = QStringView(hhmmss).trimmed();
+    if (t.isEmpty()) return -1;
+    qint64 seconds = 0, part = 0;
+    int parts = 1, digits = 0;
+    for (const QChar c : t) {
+        if (c == u':') {
+            if (digits == 0 || ++parts > 3) return -1;
+            seconds = seconds * 60 + part;
+            part = 0;
+            digits = 0;
+        } else if (c >= u'0' && c <= u'9') {
+            if (++digits > 12) return -1;
+            part = part * 10 + (c.unicode() - u'0');
+        } else {
+            return -1;
+        }
     }
-    return seconds;
+    if (digits == 0) return -1;
+    return seconds * 60 + part;
 }
 
 QString CellText(LibraryColumn column, const TVideoFile& file) {

@@ -26,7 +26,7 @@ bool LibraryRows::refilter(const Library& library, const LibraryFilterOptions& o
 }
 
 void LibraryRows::sort() {
-    if (sortColumn_) LibrarySorter::Sort(rows_, *sortColumn_, sortDescending_);
+    if (sortColumn_) LibrarySorter::Sort(rows_, *sortColumn_, sortDescending_, &sortKeys_);
 }
 
 void LibraryRows::append(TVideoFile* file) {

@@ -10,6 +10,7 @@
 
 #include "browse/LibraryColumns.h"
 #include "browse/LibrarySearch.h"
+#include "browse/LibrarySorter.h"
 
 class Library;
 struct TVideoFile;
@@ -51,6 +52,7 @@ public:
 
 private:
     std::vector<TVideoFile*> rows_;
+    SortKeyCache sortKeys_;
     std::optional<LibraryColumn> sortColumn_;
     bool sortDescending_ = false;
 };

@@ -1,6 +1,7 @@
 #include "browse/LibrarySearch.h"
 
 #include <cmath>
+#include <string>
 
 #include "library/Library.h"
 #include "util/Strings.h"
@@ -34,10 +35,11 @@ void SearchQuery::FoldAscii(QString& text) {
 }
 
 bool SearchQuery::matchesFolded(QStringView haystack) const {
-    for (const QString& w : excluded_)
-        if (haystack.contains(w, Qt::CaseSensitive)) return false;
+    // Required words first: they reject most files.
     for (const QString& w : included_)
         if (!haystack.contains(w, Qt::CaseSensitive)) return false;
+    for (const QString& w : excluded_)
+        if (haystack.contains(w, Qt::CaseSensitive)) return false;
     return true;
 }
 
@@ -72,6 +74,23 @@ void AppendHaystack(const TVideoFile& file, bool withTags, QString* out) {
     }
 }
 
+namespace {
+
+// Appends text folded (ASCII capitals lowered) in one pass; the buffer keeps its capacity.
+inline void appendFolded(std::u16string& out, const QString& text) {
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    const size_t at = out.size();
+    out.resize(at + size_t(n));
+    char16_t* d = out.data() + at;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        d[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+    }
+}
+
+} // namespace
+
 bool FilterRows(const Library& library, const LibraryFilterOptions& options, std::vector<TVideoFile*>* rows) {
     if (!library.filesMatched()) return false;
     const SearchQuery query(options.searchText);
@@ -81,17 +100,26 @@ bool FilterRows(const Library& library, const LibraryFilterOptions& options, std
     const qint64 toDay = hasTo ? DayNumber(options.to) : 0;
 
     rows->clear();
-    QString haystack;
-    haystack.reserve(1024);
+    std::u16string haystack;
+    haystack.reserve(4096);
     for (const auto& owned : library.videoFilesAr()) {
         TVideoFile* file = owned.get();
         if (file->FileName.isEmpty()) continue;
         if (options.searchInTags && !file->VideoEntryIdx) continue;
         if (query.isPresent()) {
-            haystack.resize(0);
-            AppendHaystack(*file, options.searchInTags, &haystack);
-            SearchQuery::FoldAscii(haystack);
-            if (!query.matchesFolded(haystack)) continue;
+            haystack.clear();
+            appendFolded(haystack, file->Path);
+            haystack.push_back(u' ');
+            appendFolded(haystack, file->FileName);
+            if (options.searchInTags) {
+                const TVideoEntry& e = *file->VideoEntryIdx;
+                appendFolded(haystack, e.Keywords);
+                appendFolded(haystack, e.Performers);
+                appendFolded(haystack, e.Html);
+                appendFolded(haystack, e.Summary);
+                appendFolded(haystack, e.Url);
+            }
+            if (!query.matchesFolded(QStringView(haystack.data(), qsizetype(haystack.size())))) continue;
         }
         const qint64 day = DayOf(file->DateM);
         if (hasFrom && day < fromDay) continue;

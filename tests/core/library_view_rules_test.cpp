@@ -215,6 +215,21 @@ private slots:
         QVERIFY(!rows.sortDescending());
     }
 
+    void keptSortKeysFollowRenames() {
+        Library lib;
+        BrowseFixtures::Add(lib, {.fileName = "b.mp4"});
+        TVideoFile* a = BrowseFixtures::Add(lib, {.fileName = "a.mp4"});
+        BrowseFixtures::Add(lib, {.fileName = "c.mp4"});
+        BrowseFixtures::Match(lib);
+        LibraryRows rows;
+        QVERIFY(rows.refilter(lib, {}));
+        rows.columnClicked(LibraryColumn::Filename);
+        QCOMPARE(Names(rows.rows()), QStringList({"a.mp4", "b.mp4", "c.mp4"}));
+        lib.RenameVideoFile(a, "d.mp4");
+        QVERIFY(rows.refilter(lib, {}));
+        QCOMPARE(Names(rows.rows()), QStringList({"b.mp4", "c.mp4", "d.mp4"}));
+    }
+
     void sliderDates_data() {
         QTest::addColumn<int>("position");
         QTest::addColumn<QDate>("day");
