@@ -7,6 +7,14 @@
 #include "library/LibrarySession.h"
 #include "library/ui/LibraryLoadProgress.h"
 
+#include <QLayout>
+
+#include "app/SettingsBinding.h"
+#include "browse/ui/FrameStrips.h"
+#include "browse/ui/LibraryPage.h"
+#include "browse/ui/LibraryView.h"
+#include "settings/SettingsStore.h"
+
 #include "app/MainWindow.h"
 #include "app/StartupSequence.h"
 #include "settings/AppContext.h"
@@ -51,7 +59,32 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
     // HOOK (engines): choose the engine (first run: VLC when available), set the engine label
     //   with window.setEngineLabel("FF" or "VLC").
     // HOOK (library paths): check the rows of lvMonitorPaths ("Invalid entry in MonitorPaths").
-    // HOOK (library view): restore the column layout.
+    // Library view: the "My Library" page, the frame strips at the bottom of the window, the
+    // column layout. The page object outlives the window until the loaders have stopped.
+    static LibraryPage* libraryPage = nullptr;
+    sequence.add(Phase::WindowShown, "library view", [&context, &window](QString*) {
+        libraryPage = new LibraryPage(context.library);
+        window.setPageContent(PageId::Search, libraryPage->view());
+        if (QLayout* layout = window.centralWidget()->layout()) layout->addWidget(libraryPage->strips());
+        QObject::connect(libraryPage, &LibraryPage::statusText, &window,
+                         [&window](int panel, const QString& text) {
+                             panel == 0 ? window.SetStatus0(text) : window.SetStatus1(text);
+                         });
+        QObject::connect(libraryPage->view(), &LibraryView::showLibraryPageRequested, &window,
+                         [&window] { window.showPage(PageId::Search); });
+        QObject::connect(&window, &MainWindow::startupDone, libraryPage,
+                         [&context] { libraryPage->startLoaders(context.framesPath); });
+        window.settingsBinding().bindCustom(
+            SettingsKeys::Columns,
+            [](SettingsStore& store, const QString&) {
+                if (libraryPage && libraryPage->view()) libraryPage->view()->SaveColumns(store);
+            },
+            [](const SettingsStore& store, const QString&) {
+                if (libraryPage && libraryPage->view()) libraryPage->view()->LoadColumns(store);
+            });
+        libraryPage->view()->LoadColumns(window.settings());
+        return true;
+    });
 
     // ---- FinishStartup, 500 ms after the first show ---------------------------------------
     // Library load on its worker thread behind the "Please wait" window. A failed load has
@@ -61,15 +94,29 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
         LibraryLoadProgress::Start(&window, context, *context.library, context.database->filePath(),
                                    [done](const LibraryLoadReport&) { done(true, QString()); });
     });
-    // HOOK (library view): rebuild the library rows (RefilterNoDelay), close any loaded video.
+    sequence.add(Phase::FinishStartup, "library rows", [](QString*) {
+        if (libraryPage && libraryPage->view()) libraryPage->view()->RefilterNoDelay();
+        return true;
+    });
+    // HOOK (player): close any loaded video.
     // After these steps the window fixes the frame folders, shows the "Frames" page and sets
     // startupDone.
 
     // ---- Closing: the window agreed to close ---------------------------------------------
-    // HOOK (library view): store the column layout.
+    sequence.add(Phase::Closing, "column layout", [&window](QString*) {
+        if (libraryPage && libraryPage->view()) libraryPage->view()->SaveColumns(window.settings());
+        return true;
+    });
 
     // ---- Shutdown: after the window is gone ----------------------------------------------
-    // HOOK (thumbnail loaders): wait up to 10 s for each loader thread, frame pool first.
+    // Thumbnail loaders: up to 10 s for each loader thread, frame loader first.
+    sequence.add(Phase::Shutdown, "thumbnail loaders", [](QString*) {
+        if (!libraryPage) return true;
+        const bool stopped = libraryPage->shutdownLoaders();
+        delete libraryPage;
+        libraryPage = nullptr;
+        return stopped;
+    });
     sequence.add(Phase::Shutdown, "thread pool", [](QString*) {
         QThreadPool::globalInstance()->waitForDone(10000);
         return true;

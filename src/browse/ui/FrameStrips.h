@@ -24,6 +24,8 @@ public:
     ~FrameStrips() override;
 
     void setLibrary(const Library* library) { library_ = library; }
+    // The loaders (the strips show nothing until they are set; not owned).
+    void setLoaders(ThumbnailLoaders* loaders) { loaders_ = loaders; }
     // Where the current video's full path is read (the library view's `selectedVideoFn`).
     void setSelectedVideoFnSource(std::function<QString()> source) { selectedVideoFn_ = std::move(source); }
 
