@@ -19,7 +19,7 @@
 #include <QRandomGenerator>
 #include <QSysInfo>
 
-Q_LOGGING_CATEGORY(lcPng, "lumivault.png")
+Q_LOGGING_CATEGORY(lcPngWriter, "lumivault.png")
 
 namespace PngWriter {
 
@@ -201,7 +201,7 @@ bool SaveImageAsPng(const QImage& image, const QString& path, QString* error) {
     if (!ok) {
         ::unlink(tempPath.constData());
         if (error) *error = QStringLiteral("Could not write ") + path + QStringLiteral(": ") + encodeError;
-        qCWarning(lcPng) << "cannot write" << path << encodeError;
+        qCWarning(lcPngWriter) << "cannot write" << path << encodeError;
     }
     return ok;
 }

@@ -1,0 +1,450 @@
+#include "frames/GenerationRun.h"
+
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include "frames/PngWriter.h"
+#include "library/FrameFiles.h"
+#include "library/LibraryDatabase.h"
+#include "settings/AppContext.h"
+
+Q_LOGGING_CATEGORY(lcGenerate, "lumivault.generate")
+
+namespace {
+
+std::atomic_bool g_captureRunning{false};
+
+// A failure that ends the current file; stored tells whether error_msg was already written.
+struct FileError {
+    QString message;
+    bool stored = false;
+};
+
+// Grabs the planned positions of one file with several engines at once; the consumer takes
+// the pictures in plan order. Workers never run more than lookAhead frames ahead of it.
+class GrabPipeline {
+public:
+    struct Slot {
+        bool done = false;
+        bool timedOut = false;
+        QImage image;
+        QString error;
+    };
+
+    GrabPipeline(const std::vector<GrabEngine*>& engines, const QList<qint64>& positions, int timeoutMs)
+        : positions_(positions), slots_(size_t(positions.size())), timeoutMs_(timeoutMs),
+          lookAhead_(int(engines.size()) + 1) {
+        for (GrabEngine* engine : engines)
+            threads_.emplace_back([this, engine] { work(engine); });
+    }
+
+    ~GrabPipeline() {
+        Abort();
+        for (auto& t : threads_)
+            t.join();
+    }
+
+    void Abort() {
+        {
+            std::lock_guard lock(mutex_);
+            abort_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    // Waits until frame index (0-based) is settled; poll runs about every 50 ms meanwhile.
+    Slot Take(int index, const std::function<void()>& poll) {
+        std::unique_lock lock(mutex_);
+        while (!slots_[size_t(index)].done) {
+            changed_.wait_for(lock, std::chrono::milliseconds(50));
+            if (slots_[size_t(index)].done) break;
+            lock.unlock();
+            poll();
+            lock.lock();
+        }
+        Slot slot = std::move(slots_[size_t(index)]);
+        slots_[size_t(index)].image = QImage();
+        consumed_ = index + 1;
+        lock.unlock();
+        changed_.notify_all();
+        return slot;
+    }
+
+private:
+    void work(GrabEngine* engine) {
+        for (;;) {
+            int index;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] {
+                    return abort_ || next_ >= positions_.size() || next_ < consumed_ + lookAhead_;
+                });
+                if (abort_ || next_ >= positions_.size()) return;
+                index = int(next_++);
+            }
+            QDeadlineTimer deadline(timeoutMs_);
+            QString error;
+            QImage image = engine->Grab(positions_[index], deadline, &abortFlag_, &error);
+            {
+                std::lock_guard lock(mutex_);
+                Slot& slot = slots_[size_t(index)];
+                slot.done = true;
+                slot.timedOut = image.isNull() && deadline.hasExpired();
+                slot.image = std::move(image);
+                slot.error = error;
+            }
+            changed_.notify_all();
+        }
+    }
+
+public:
+    // The engines' cancel flag: set by Abort (through CancelGrabs) and by the consumer.
+    std::atomic_bool abortFlag_{false};
+
+private:
+    const QList<qint64> positions_;
+    std::vector<Slot> slots_;
+    const int timeoutMs_;
+    const int lookAhead_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    qsizetype next_ = 0;
+    qsizetype consumed_ = 0;
+    bool abort_ = false;
+    std::vector<std::thread> threads_;
+};
+
+QString fileNameOf(const QString& path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString folderOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+} // namespace
+
+const QString GenerationRun::kAnotherVideoText =
+    QStringLiteral("Another video is processing frames. Please try again later");
+
+GenerationRun::GenerationRun(AppContext& context, GenerationOptions options, QObject* parent)
+    : QObject(parent), context_(context), options_(std::move(options)) {
+    if (!options_.framesPath.isEmpty() && !options_.framesPath.endsWith(QLatin1Char('/')))
+        options_.framesPath += QLatin1Char('/');
+    options_.grabThreads = qMax(1, options_.grabThreads);
+}
+
+GenerationRun::~GenerationRun() = default;
+
+bool GenerationRun::CaptureRunning() {
+    return g_captureRunning.load();
+}
+
+void GenerationRun::CancelFileAndBatch() {
+    flagCancelBatch_ = true;
+    context_.flagCancelPressed = true;
+}
+
+void GenerationRun::CancelBatch() {
+    flagCancelBatch_ = true;
+}
+
+QString GenerationRun::StatusText(int index, int count, const QString& path) {
+    QString name = fileNameOf(path);
+    name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return QStringLiteral("File %1 of %2").arg(index).arg(count) + QStringLiteral(": ") + name;
+}
+
+QString GenerationRun::FrameLogLine(int index, int count, qint64 position) {
+    QString seconds = QString::number(double(position) / 10000.0 / 1000.0, 'f', 2);
+    seconds.replace(QLatin1Char('.'), QLatin1Char(','));
+    return QStringLiteral("frame # %1/%2 Pos=%3, %4sec  _p%5.")
+        .arg(index)
+        .arg(count)
+        .arg(position)
+        .arg(position / 10000000)
+        .arg(seconds);
+}
+
+void GenerationRun::log(const QString& text) {
+    qCDebug(lcGenerate) << text;
+    emit logLine(text);
+}
+
+GenerationSummary GenerationRun::Run(const QStringList& list) {
+    GenerationSummary summary;
+    context_.flagCancelPressed = false;
+    flagCancelBatch_ = false;
+
+    // One capture at a time in the process; refused before any file is touched.
+    bool expected = false;
+    if (!g_captureRunning.compare_exchange_strong(expected, true)) {
+        emit message(kAnotherVideoText);
+        summary.failed = int(list.size());
+        summary.failures << kAnotherVideoText;
+        return summary;
+    }
+    struct Release {
+        ~Release() { g_captureRunning = false; }
+    } release;
+
+    QStringList files;
+    for (const QString& entry : list) {
+        // Frame pictures and lock files are never videos; only the name counts, so a folder
+        // such as "/media/x.png.d/" does not hide its videos.
+        const QString name = fileNameOf(entry);
+        if (name.contains(QLatin1String(".png")) || name.contains(QLatin1String(".lock"))) continue;
+        files << entry;
+    }
+    summary.files = int(files.size());
+
+    db_ = std::make_unique<LibraryDatabase>(options_.databasePath);
+    QString dbError;
+    const bool dbOpen = db_->Open(&dbError);
+    encoder_ = std::make_unique<PngEncoderQueue>(3);
+
+    emit overallProgress(0);
+    log(QStringLiteral("Generating frames"));
+    const int count = int(files.size());
+    for (int i = 0; i < count && !flagCancelBatch_; ++i) {
+        emit overallProgress(int(100LL * i / count));
+        emit statusText(StatusText(i + 1, count, files[i]));
+        QString failure;
+        FileResult result;
+        if (!dbOpen) {
+            log(QStringLiteral("Exception while preparing file. Details: ") + dbError);
+            failure = dbError;
+            result = FileResult::Failed;
+        } else {
+            result = generateFile(files[i], &failure);
+        }
+        switch (result) {
+        case FileResult::Processed:
+            ++summary.processed;
+            break;
+        case FileResult::Canceled:
+            break;
+        case FileResult::Failed:
+            ++summary.failed;
+            summary.failures << files[i] + QStringLiteral(": ") + failure;
+            break;
+        }
+    }
+    FrameFiles::ArrangeFrameFiles(options_.framesPath);
+    for (auto& engine : engines_)
+        engine->Close();
+    engines_.clear();
+    encoder_.reset();
+    db_.reset();
+
+    QString status = QStringLiteral("Done");
+    if (flagCancelBatch_) {
+        flagCancelBatch_ = false;
+        summary.canceled = true;
+        status = QStringLiteral("Canceled");
+        log(QStringLiteral("Canceled"));
+    } else {
+        emit overallProgress(100);
+    }
+    log(QStringLiteral("Done"));
+    emit statusText(status);
+    emit finished(status);
+    return summary;
+}
+
+GenerationRun::FileResult GenerationRun::generateFile(const QString& path, QString* failure) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        log(QStringLiteral("File not found: ") + path);
+        *failure = QStringLiteral("File not found");
+        return FileResult::Failed;
+    }
+    try {
+        QString refusal;
+        if (!prepareFile(path, &refusal)) {
+            // A refusal is not an exception: it goes to the error strip, not the log.
+            *failure = refusal;
+            emit message(refusal);
+            db_->SetFileError(refusal, fileNameOf(path), folderOf(path));
+            return FileResult::Failed;
+        }
+    } catch (const FileError& e) {
+        log(QStringLiteral("Exception while preparing file. Details: ") + e.message);
+        if (!e.stored) db_->SetFileError(e.message, fileNameOf(path), folderOf(path));
+        *failure = e.message;
+        for (auto& engine : engines_)
+            engine->Close();
+        return FileResult::Failed;
+    }
+    FileResult result = FileResult::Failed;
+    try {
+        result = captureFrames(path);
+    } catch (const FileError& e) {
+        log(QStringLiteral("Exception while processing file. Details: ") + e.message +
+            QStringLiteral(", file=") + path);
+        if (!e.stored) db_->SetFileError(e.message, fileNameOf(path), folderOf(path));
+        *failure = e.message;
+        result = FileResult::Failed;
+    }
+    for (auto& engine : engines_)
+        engine->Close();
+    return result;
+}
+
+bool GenerationRun::prepareFile(const QString& path, QString* refusal) {
+    const QString name = fileNameOf(path);
+    QString error;
+    // Generation always retries a file an earlier open attempt left marked.
+    if (!db_->SetCannotOpen(name, false, &error)) throw FileError{error};
+    // The mark is committed before the old videostrip goes and the engine is touched.
+    if (!db_->SetLocked(name, true, &error)) throw FileError{error};
+    FrameFiles::DeleteFramesOfVideo(options_.framesPath, path);
+
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0) {
+        *refusal = QStringLiteral("Video file is offline");
+        return false;
+    }
+    if (engines_.empty()) {
+        std::unique_ptr<GrabEngine> engine = options_.createEngine ? options_.createEngine() : nullptr;
+        if (!engine) throw FileError{QStringLiteral("No video engine")};
+        engines_.push_back(std::move(engine));
+    }
+    if (!db_->SetCannotOpen(name, true, &error)) throw FileError{error};
+    if (!engines_[0]->Open(path, QDeadlineTimer(options_.openTimeoutMs), &error)) {
+        if (error.isEmpty()) error = QStringLiteral("Timeout. Could not load video.");
+        throw FileError{error};
+    }
+    if (!db_->SetCannotOpen(name, false, &error)) throw FileError{error};
+    return true;
+}
+
+GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
+    const QString videoName = fileNameOf(path);
+    const QString folder = folderOf(path);
+    GrabEngine* first = engines_[0].get();
+
+    if (first->LengthMs() < 1000) {
+        db_->SetFileError(QStringLiteral("duration = 0"), videoName, folder);
+        throw FileError{QStringLiteral("Duration = 0"), true};
+    }
+    int n = 0;
+    QString error;
+    if (!options_.plan.frameCount || !options_.plan.frameCount(first->LengthMs(), &n, &error))
+        throw FileError{error.isEmpty() ? QStringLiteral("No capture plan") : error};
+    if (!QDir().mkpath(options_.framesPath) || !QFileInfo(options_.framesPath).isDir())
+        throw FileError{QStringLiteral("Directory could not be created: ") + options_.framesPath};
+    log(QStringLiteral("Capturing %1 frames").arg(n));
+
+    struct Cleanup {
+        GenerationRun* run;
+        int n;
+        ~Cleanup() {
+            run->context_.flagCancelPressed = false;
+            emit run->processingChanged(false);
+            emit run->frameProgress(0, n, false);
+        }
+    } cleanup{this, n};
+    emit frameProgress(0, n, true);
+    emit processingChanged(true);
+
+    const qint64 stop = first->StopPosition();
+    log(QStringLiteral("max pos=%1, %2sec").arg(stop).arg(stop / 10000000));
+
+    QList<qint64> positions;
+    for (int i = 1; i <= n; ++i)
+        positions << options_.plan.position(i, n, stop);
+
+    // More engines on the same file, each grabbing other positions. The file opened once
+    // already, so a second open that fails only costs speed.
+    std::vector<GrabEngine*> grabbers{first};
+    const int wanted = qMin(options_.grabThreads, n);
+    for (int k = 1; k < wanted; ++k) {
+        if (int(engines_.size()) <= k) {
+            std::unique_ptr<GrabEngine> engine = options_.createEngine();
+            if (!engine) break;
+            engines_.push_back(std::move(engine));
+        }
+        QString openError;
+        if (!engines_[size_t(k)]->Open(path, QDeadlineTimer(options_.openTimeoutMs), &openError)) {
+            qCWarning(lcGenerate) << "second engine could not open" << path << openError;
+            break;
+        }
+        grabbers.push_back(engines_[size_t(k)].get());
+    }
+
+    encoder_->TakeFailures();
+    bool canceled = false;
+    {
+        GrabPipeline pipeline(grabbers, positions, options_.pictureTimeoutMs);
+        for (int i = 1; i <= n; ++i) {
+            emit frameProgress(i, n, true);
+            const qint64 pos = positions[i - 1];
+            log(FrameLogLine(i, n, pos));
+            QElapsedTimer waited;
+            waited.start();
+            int rounds = 0;
+            GrabPipeline::Slot slot = pipeline.Take(i - 1, [&] {
+                if (context_.flagCancelPressed) pipeline.abortFlag_ = true;
+                if (waited.elapsed() >= 5000 * (rounds + 1)) {
+                    ++rounds;
+                    log(QStringLiteral("waiting for position to be set..."));
+                }
+            });
+            if (slot.image.isNull()) {
+                bool stored = false;
+                if (slot.timedOut) {
+                    const QString text =
+                        QStringLiteral("could not set position. giving up video on frame #%1").arg(i);
+                    log(text);
+                    db_->SetFileError(text, videoName, folder);
+                    stored = true;
+                } else if (!context_.flagCancelPressed && !slot.error.isEmpty()) {
+                    db_->SetFileError(slot.error, videoName, folder);
+                    stored = true;
+                }
+                qCInfo(lcGenerate) << "no picture for frame" << i << "of" << path << slot.error;
+                pipeline.Abort();
+                pipeline.abortFlag_ = true;
+                encoder_->WaitIdle();
+                throw FileError{QStringLiteral("Could not set position. Giving up file"), stored};
+            }
+            const QString framePath = options_.framesPath + videoName + FrameFiles::FrameSuffix(i, pos);
+            encoder_->Enqueue(slot.image, framePath);
+            emit frameQueued(i, framePath);
+            const auto failures = encoder_->TakeFailures();
+            if (!failures.isEmpty()) {
+                pipeline.Abort();
+                pipeline.abortFlag_ = true;
+                encoder_->WaitIdle();
+                throw FileError{failures.first().error};
+            }
+            if (context_.flagCancelPressed) {
+                canceled = true;
+                break;
+            }
+        }
+        pipeline.Abort();
+        pipeline.abortFlag_ = true;
+    }
+    // The file counts only when every frame it claims is on disk.
+    encoder_->WaitIdle();
+    const auto failures = encoder_->TakeFailures();
+    if (!failures.isEmpty()) throw FileError{failures.first().error};
+
+    FrameFiles::ArrangeFrameFiles(options_.framesPath);
+    if (!db_->SetLocked(videoName, false, &error)) throw FileError{error};
+    if (canceled) return FileResult::Canceled;
+    if (!db_->SetProcessed(videoName, true, &error)) throw FileError{error};
+    emit fileProcessed(videoName);
+    return FileResult::Processed;
+}

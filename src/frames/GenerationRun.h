@@ -1,0 +1,129 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class AppContext;
+class LibraryDatabase;
+class PngEncoderQueue;
+
+// What the generation run needs of a video engine: open, the two length readings and exact
+// grabs. The run owns its engines (one per grabbing thread) and never touches the player's.
+class GrabEngine {
+public:
+    virtual ~GrabEngine() = default;
+    virtual bool Open(const QString& path, QDeadlineTimer deadline, QString* error) = 0;
+    virtual void Close() = 0;
+    virtual double LengthMs() const = 0;
+    virtual qint64 StopPosition() const = 0;
+    // The exact picture at position (100-ns units); null on failure, error says why.
+    virtual QImage Grab(qint64 position, QDeadlineTimer deadline, const std::atomic_bool* cancel,
+                        QString* error) = 0;
+};
+
+// The capture plan as the run uses it: the frame count for a length in ms (false with a
+// message when the settings cannot give one) and the position of frame i of n.
+struct GenerationPlan {
+    std::function<bool(double lengthMs, int* count, QString* error)> frameCount;
+    std::function<qint64(int index, int count, qint64 stopPosition)> position;
+};
+
+struct GenerationOptions {
+    QString databasePath; // the run opens its own connection on its thread
+    QString framesPath;   // ends in "/"
+    std::function<std::unique_ptr<GrabEngine>()> createEngine;
+    GenerationPlan plan;
+    // Engines grabbing different positions of one file at once. An engine that cannot be
+    // opened a second time leaves the file to the first one.
+    int grabThreads = 2;
+    int openTimeoutMs = 4000;
+    int pictureTimeoutMs = 10000;
+};
+
+// Counts of one run.
+struct GenerationSummary {
+    int files = 0;     // entries after the ".png"/".lock" filter
+    int processed = 0; // completed videostrips
+    int failed = 0;    // missing, refused, failed while preparing or capturing
+    bool canceled = false;
+    QStringList failures; // "path: message" per failed file
+};
+
+// The frame generation run over a list of files: for each file the crash-guard marks, the old
+// videostrip deleted, the planned frames grabbed and written as PNG files named after the
+// video and position, arranged into the bucket, and the file marked processed.
+//
+// Run() works on the calling thread (a worker); the signals are emitted from there, so
+// receivers on the window thread get them queued. Only one capture runs in a process at a
+// time: a second one is refused with "Another video is processing frames. Please try again
+// later" before anything is touched.
+//
+// Speed: the planned positions of a file are independent, so several engines grab different
+// positions at once while a separate thread writes the PNG files. Log lines, file names and
+// marks are those of a run that takes the frames one after another: frames are taken in
+// plan order, and a frame counts only when every frame before it was taken.
+class GenerationRun : public QObject {
+    Q_OBJECT
+public:
+    GenerationRun(AppContext& context, GenerationOptions options, QObject* parent = nullptr);
+    ~GenerationRun() override;
+
+    // The batch: filters the list, then generates each file until the batch is cancelled.
+    // Clears flagCancelPressed first, so an earlier cancel never stops a new run.
+    GenerationSummary Run(const QStringList& list);
+
+    // The progress window's cancel: stops the current file and the batch.
+    void CancelFileAndBatch();
+    // The panel's cancel: the current file is completed first.
+    void CancelBatch();
+
+    // True while any run of this process is capturing.
+    static bool CaptureRunning();
+
+    static const QString kAnotherVideoText;
+    // "File 3 of 7: a && b.avi" (an "&" doubled so that it is no accelerator).
+    static QString StatusText(int index, int count, const QString& path);
+    // "frame # 1/13 Pos=514285714, 51sec  _p51,43."
+    static QString FrameLogLine(int index, int count, qint64 position);
+
+signals:
+    void logLine(const QString& text);
+    // Both overall bars, 0..100.
+    void overallProgress(int percent);
+    // labelGenerateFrames and the progress window's label.
+    void statusText(const QString& text);
+    // The per-frame bar: position of maximum; shown is false when it is hidden.
+    void frameProgress(int position, int maximum, bool shown);
+    // panel_ProcessingFrames: visible exactly while a capture loop runs.
+    void processingChanged(bool visible);
+    // Frame index of the file was taken and handed to the PNG writer (framePath in framesPath).
+    void frameQueued(int index, const QString& framePath);
+    // A file's videostrip is complete: add the name to processedFilesSl.
+    void fileProcessed(const QString& fileName);
+    // A refusal or failure meant for the error strip or a message box.
+    void message(const QString& text);
+    // Final status line: "Done" or "Canceled".
+    void finished(const QString& status);
+
+private:
+    enum class FileResult { Processed, Canceled, Failed };
+    FileResult generateFile(const QString& path, QString* failure);
+    bool prepareFile(const QString& path, QString* refusal);
+    FileResult captureFrames(const QString& path);
+    void log(const QString& text);
+
+    AppContext& context_;
+    GenerationOptions options_;
+    std::atomic_bool flagCancelBatch_{false};
+    // Per file (worker thread only).
+    std::unique_ptr<LibraryDatabase> db_;
+    std::vector<std::unique_ptr<GrabEngine>> engines_;
+    std::unique_ptr<PngEncoderQueue> encoder_;
+};
