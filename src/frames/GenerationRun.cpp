@@ -180,10 +180,14 @@ void GenerationRun::log(const QString& text) {
     emit logLine(text);
 }
 
-GenerationSummary GenerationRun::Run(const QStringList& list) {
-    GenerationSummary summary;
+void GenerationRun::ResetCancel() {
     context_.flagCancelPressed = false;
     flagCancelBatch_ = false;
+}
+
+GenerationSummary GenerationRun::Run(const QStringList& list, bool resetCancel) {
+    GenerationSummary summary;
+    if (resetCancel) ResetCancel();
 
     // One capture at a time in the process; refused before any file is touched.
     bool expected = false;

@@ -76,8 +76,11 @@ public:
     ~GenerationRun() override;
 
     // The batch: filters the list, then generates each file until the batch is cancelled.
-    // Clears flagCancelPressed first, so an earlier cancel never stops a new run.
-    GenerationSummary Run(const QStringList& list);
+    // Clears the cancel flags first (ResetCancel), so an earlier cancel never stops a new
+    // run; a caller that starts Run on another thread calls ResetCancel itself beforehand and
+    // passes resetCancel = false, so that a cancel pressed right after the start counts.
+    GenerationSummary Run(const QStringList& list, bool resetCancel = true);
+    void ResetCancel();
 
     // The progress window's cancel: stops the current file and the batch.
     void CancelFileAndBatch();
