@@ -38,8 +38,7 @@ void SelectEveryOtherRow(LibraryView& view) {
     QItemSelection selection;
     for (int row = 0; row < view.rows().count(); row += 2)
         selection.append(QItemSelectionRange(view.model()->index(row, 0), view.model()->index(row, 9)));
-    view.lvMainView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect |
-                                                               QItemSelectionModel::Rows);
+    view.lvMainView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void RestoreSelection50k(benchmark::State& state) {

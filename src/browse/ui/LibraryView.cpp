@@ -330,7 +330,9 @@ void LibraryView::RestoreSelectionEx() {
     for (const auto& [top, bottom] : rows_.rowRanges(selectedRecordId_))
         selection.append(QItemSelectionRange(model_->index(top, 0), model_->index(bottom, lastColumn)));
     QItemSelectionModel* sm = lvMainView_->selectionModel();
-    sm->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The ranges already span whole rows: the Rows flag would merge them again one by one,
+    // which costs quadratic time for a large scattered selection.
+    sm->select(selection, QItemSelectionModel::ClearAndSelect);
     if (!selection.isEmpty()) {
         const QModelIndex first = model_->index(firstSelectedRow(), 0);
         sm->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
