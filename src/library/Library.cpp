@@ -359,3 +359,18 @@ bool Library::RemoveProcessedName(const QString& name) {
     processedFilesSl_.removeAt(i);
     return true;
 }
+
+int Library::RenameProcessedName(const QString& oldName, const QString& newName) {
+    int changed = 0;
+    for (QString& name : processedFilesSl_)
+        if (name == oldName) {
+            name = newName;
+            ++changed;
+        }
+    if (changed) SortProcessedNames();
+    return changed;
+}
+
+bool Library::RemoveProcessedNameExact(const QString& fileName) {
+    return processedFilesSl_.removeIf([&](const QString& name) { return name == fileName; }) > 0;
+}

@@ -110,6 +110,12 @@ public:
     qsizetype FindProcessedName(const QString& name) const;
     // Removes the file-name part of name when FindProcessedName finds it. Returns whether it did.
     bool RemoveProcessedName(const QString& name);
+    // Replaces every entry equal to oldName (exact text) by newName in one pass, then sorts
+    // once. Returns how many entries changed.
+    int RenameProcessedName(const QString& oldName, const QString& newName);
+    // Removes the entries equal to fileName (exact text; names that differ in letter case
+    // are other files). Returns whether one was removed.
+    bool RemoveProcessedNameExact(const QString& fileName);
 
     // --- helpers ---------------------------------------------------------------------------
     // ASCII letters lower-cased, everything else unchanged (shares the text when unchanged).
