@@ -41,8 +41,9 @@ QStringList textLines(const QString& text) {
 }
 
 QString answerText(MessageAnswer a) {
-    return a == MessageAnswer::Yes ? QStringLiteral("Yes") : a == MessageAnswer::No ? QStringLiteral("No")
-                                                                                     : QStringLiteral("Cancel");
+    return a == MessageAnswer::Yes  ? QStringLiteral("Yes")
+           : a == MessageAnswer::No ? QStringLiteral("No")
+                                    : QStringLiteral("Cancel");
 }
 
 int runRescan(CliContext& ctx) {
@@ -59,7 +60,7 @@ int runRescan(CliContext& ctx) {
         ctx.out << parser.helpText();
         return CliOk;
     }
-    if (parser.positionalArguments().size() > 1) {
+    if (!parser.positionalArguments().isEmpty()) {
         ctx.err << "rescan takes no arguments besides --yes\n";
         return CliUsageError;
     }
@@ -88,8 +89,8 @@ int runRescan(CliContext& ctx) {
         ctx.err << invalid << "\n";
         return CliUsageError;
     }
-    FrameFiles::ApplyFolders(context, FrameFiles::FoldersFor(store.value(SettingsKeys::FramesPath),
-                                                             context.settingsFolder));
+    FrameFiles::ApplyFolders(
+        context, FrameFiles::FoldersFor(store.value(SettingsKeys::FramesPath), context.settingsFolder));
 
     LibraryDatabase db(LibraryDatabase::PathIn(context.settingsFolder));
     Library library;
@@ -133,7 +134,8 @@ int runRescan(CliContext& ctx) {
             return;
         }
         // Plain lines: each step once, and its count at most every two seconds.
-        const QString step = text.section(QLatin1Char(':'), 0, 0);
+        QString step = text;
+        step.removeIf([](QChar c) { return c.isDigit(); });
         if (step == lastStep && sinceLine.elapsed() < 2000) return;
         lastStep = step;
         sinceLine.restart();

@@ -229,6 +229,13 @@ TVideoFile* Library::FindVideoFileByName(const QString& name) const {
     return it == filesByName_.constEnd() || it.value().empty() ? nullptr : it.value().front();
 }
 
+const std::vector<TVideoFile*>* Library::FindVideoFilesByName(const QString& name) const {
+    const QString key = FoldName(FileNamePart(name));
+    if (key.isEmpty()) return nullptr;
+    const auto it = filesByName_.constFind(key);
+    return it == filesByName_.constEnd() || it.value().empty() ? nullptr : &it.value();
+}
+
 TVideoEntry* Library::FindVideoEntryByChecksum(const QByteArray& checksum) const {
     if (checksum.isEmpty()) return nullptr;
     const auto it = entriesByChecksum_.find(checksum);

@@ -80,6 +80,9 @@ public:
     // The first file record in list order whose FileName equals the file-name part of name
     // (after the last "/"), ASCII case folded; null when none.
     TVideoFile* FindVideoFileByName(const QString& name) const;
+    // Every file record whose FileName equals the file-name part of name with ASCII letter
+    // case folded, in list order; null when none. Valid until the next change of a name.
+    const std::vector<TVideoFile*>* FindVideoFilesByName(const QString& name) const;
     // The first video record in list order whose checksum equals checksum byte for byte;
     // null when none and always for an empty checksum.
     TVideoEntry* FindVideoEntryByChecksum(const QByteArray& checksum) const;

@@ -37,8 +37,8 @@ QString withoutExtension(const QString& name) {
 }
 
 // The exact row of a file: the name compared with letter case, the folder exactly.
-const QString kRowOfNameAndPath = QStringLiteral(
-    "SELECT ID FROM video_files WHERE Path = ? AND Filename = ? AND Filename = ? COLLATE BINARY ORDER BY ID LIMIT 1");
+const QString kRowOfNameAndPath = QStringLiteral("SELECT ID FROM video_files WHERE Path = ? AND Filename = ? "
+                                                 "AND Filename = ? COLLATE BINARY ORDER BY ID LIMIT 1");
 
 // Another live record with exactly this file name.
 bool otherRecordNamed(const Library& library, const QString& name, const TVideoFile* except) {
@@ -133,7 +133,8 @@ FileOperations::RenameResult FileOperations::RenameVideo(TVideoFile* file, const
     const QString newName = typedName.trimmed();
     if (trimmedName) *trimmedName = newName;
     if (!file || file->FileName.isEmpty()) {
-        tell(QStringLiteral("File ") + (file ? file->FileName : QString()) + QStringLiteral(" was not found in library"));
+        tell(QStringLiteral("File ") + (file ? file->FileName : QString()) +
+             QStringLiteral(" was not found in library"));
         return RenameResult::Refused;
     }
     const QString oldName = file->FileName;
@@ -149,20 +150,22 @@ FileOperations::RenameResult FileOperations::RenameVideo(TVideoFile* file, const
     }
     QSqlQuery q;
     QString error;
-    if (!db_.Select(q, QStringLiteral("SELECT 1 FROM video_files WHERE Filename = ? AND CheckSum <> ? LIMIT 1"),
+    if (!db_.Select(q,
+                    QStringLiteral("SELECT 1 FROM video_files WHERE Filename = ? AND CheckSum <> ? LIMIT 1"),
                     {newName, QString::fromLatin1(file->ChecksumK)}, &error)) {
         tell(error);
         return RenameResult::Failed;
     }
     if (q.next()) {
-        tell(QStringLiteral("There is already a file named: ") + newName + QStringLiteral(" in the database."));
+        tell(QStringLiteral("There is already a file named: ") + newName +
+             QStringLiteral(" in the database."));
         return RenameResult::Refused;
     }
     q.finish();
     const MessageAnswer answer =
-        hooks_.decider ? hooks_.decider->ask(QStringLiteral("Are you sure you want to rename file\r") + oldName +
-                                             QStringLiteral("\r") + QStringLiteral("to") + QStringLiteral("\r") +
-                                             newName)
+        hooks_.decider ? hooks_.decider->ask(QStringLiteral("Are you sure you want to rename file\r") +
+                                             oldName + QStringLiteral("\r") + QStringLiteral("to") +
+                                             QStringLiteral("\r") + newName)
                        : MessageAnswer::Cancel;
     if (answer != MessageAnswer::Yes) return RenameResult::Declined;
 
@@ -194,7 +197,8 @@ void FileOperations::moveFrames(const QString& oldName, const QString& newName) 
     if (framesPath.isEmpty()) return;
     QStringList frames = FrameFiles::ListFramesOfVideo(framesPath, oldName);
     frames += framesInRoot(framesPath, oldName);
-    const QString bucket = Paths::IncludeSlash(framesPath) + FrameFiles::FrameBucket(newName) + QLatin1Char('/');
+    const QString bucket =
+        Paths::IncludeSlash(framesPath) + FrameFiles::FrameBucket(newName) + QLatin1Char('/');
     for (const QString& frame : std::as_const(frames)) {
         const QString frameName = Library::FileNamePart(frame);
         const QString target = bucket + newName + frameName.mid(oldName.size());
@@ -226,8 +230,9 @@ void FileOperations::renameUserFrames(const QString& oldName, const QString& new
         if (stuck.contains(frameName)) continue;
         const QString target = renamed(frameName);
         QString error;
-        if (!db_.Exec(QStringLiteral("UPDATE video_snapshots SET filename = ? WHERE filename = ? COLLATE BINARY"),
-                      {target, frameName}, nullptr, &error))
+        if (!db_.Exec(
+                QStringLiteral("UPDATE video_snapshots SET filename = ? WHERE filename = ? COLLATE BINARY"),
+                {target, frameName}, nullptr, &error))
             tell(error);
         for (const auto& record : library_.snapshotsAr())
             if (record->FileName == frameName) record->FileName = target;
@@ -246,19 +251,22 @@ bool FileOperations::ApplyRenameToLibrary(const QString& oldName, const QString&
     const QString checksumText = QString::fromLatin1(checksum);
     QSqlQuery q;
     QString error;
-    if (!db_.Select(q, QStringLiteral("SELECT 1 FROM video_files WHERE Filename = ? AND CheckSum <> ? LIMIT 1"),
+    if (!db_.Select(q,
+                    QStringLiteral("SELECT 1 FROM video_files WHERE Filename = ? AND CheckSum <> ? LIMIT 1"),
                     {newName, checksumText}, &error)) {
         tell(error);
         return false;
     }
     if (q.next()) {
-        tell(QStringLiteral("Another video with the same name exists. (different checksum): \r\nOld filename: ") +
+        tell(QStringLiteral(
+                 "Another video with the same name exists. (different checksum): \r\nOld filename: ") +
              oldName + QStringLiteral("\r\nNew filename: ") + newName);
         return false;
     }
     q.finish();
 
-    TextFiles::AppendLineToFile(RenameLogPath(context_.settingsFolder), oldName + QStringLiteral(" | ") + newName);
+    TextFiles::AppendLineToFile(RenameLogPath(context_.settingsFolder),
+                                oldName + QStringLiteral(" | ") + newName);
 
     moveFrames(oldName, newName);
 
@@ -274,13 +282,16 @@ bool FileOperations::ApplyRenameToLibrary(const QString& oldName, const QString&
         tell(QStringLiteral("Could not locate file with checksum = ") + checksumText);
 
     // The title of this file's video, when it is still the file's name.
-    TVideoEntry* video = file->VideoEntryIdx ? file->VideoEntryIdx : library_.FindVideoEntryByChecksum(checksum);
-    if (video && !video->Title.isEmpty() && (video->Title == oldName || video->Title == withoutExtension(oldName))) {
+    TVideoEntry* video =
+        file->VideoEntryIdx ? file->VideoEntryIdx : library_.FindVideoEntryByChecksum(checksum);
+    if (video && !video->Title.isEmpty() &&
+        (video->Title == oldName || video->Title == withoutExtension(oldName))) {
         const QString title = withoutExtension(newName);
         video->Title = title;
-        if (!db_.Exec(QStringLiteral("UPDATE video_details SET Title = ? WHERE ID = (SELECT ID FROM video_details"
-                                     " WHERE CheckSum = ? ORDER BY ID LIMIT 1)"),
-                      {title, QString::fromLatin1(video->VideoChecksumId)}, &rows, &error))
+        if (!db_.Exec(
+                QStringLiteral("UPDATE video_details SET Title = ? WHERE ID = (SELECT ID FROM video_details"
+                               " WHERE CheckSum = ? ORDER BY ID LIMIT 1)"),
+                {title, QString::fromLatin1(video->VideoChecksumId)}, &rows, &error))
             tell(error);
         else if (rows == 0)
             tell(QStringLiteral("Could not locate file with Title = ") + title);
@@ -316,7 +327,8 @@ bool FileOperations::RemoveFiles(const QList<TVideoFile*>& files, bool fromDisk)
         QStringLiteral("You are about to delete from your catalog ") +
         (fromDisk ? QStringLiteral(" AND FROM THE DISK ") : QString()) + QStringLiteral("\r\n") + what +
         QStringLiteral("\r\n") + QStringLiteral("\r\n") +
-        (fromDisk ? QStringLiteral("Warning: the action will also delete the files from your disk\r\n") : QString()) +
+        (fromDisk ? QStringLiteral("Warning: the action will also delete the files from your disk\r\n")
+                  : QString()) +
         QStringLiteral("Continue?");
     if (!hooks_.decider || hooks_.decider->ask(question) != MessageAnswer::Yes) return false;
     const bool single = files.size() == 1;
@@ -337,8 +349,8 @@ bool FileOperations::deleteUserFrames(const QString& name) {
         }
     QString error;
     for (const QString& frameName : std::as_const(names))
-        if (!db_.Exec(QStringLiteral("DELETE FROM video_snapshots WHERE filename = ? COLLATE BINARY"), {frameName},
-                      nullptr, &error))
+        if (!db_.Exec(QStringLiteral("DELETE FROM video_snapshots WHERE filename = ? COLLATE BINARY"),
+                      {frameName}, nullptr, &error))
             tell(error);
     return changed || !names.isEmpty();
 }
@@ -352,11 +364,14 @@ void FileOperations::RemoveFileFromLibrary(TVideoFile* file, bool single, bool f
     // name (a copy in another folder) keeps them.
     const bool nameInUse = otherRecordNamed(library_, name, file);
     QString error;
-    if (!db_.Exec(QStringLiteral("DELETE FROM video_files WHERE Path = ? AND Filename = ? AND Filename = ? COLLATE BINARY"),
-                  {file->Path, name, name}, nullptr, &error)) {
+    if (!db_.Exec(
+            QStringLiteral(
+                "DELETE FROM video_files WHERE Path = ? AND Filename = ? AND Filename = ? COLLATE BINARY"),
+            {file->Path, name, name}, nullptr, &error)) {
         tell(error);
     } else {
-        if (fromDisk && !Paths::DeleteIfExists(fullPath)) tell(QStringLiteral("Could not delete file: ") + fullPath);
+        if (fromDisk && !Paths::DeleteIfExists(fullPath))
+            tell(QStringLiteral("Could not delete file: ") + fullPath);
         bool keep = nameInUse;
         if (single && !checksum.isEmpty()) {
             qint64 count = 0;
@@ -393,14 +408,17 @@ QString withoutEnclosingQuotes(const QString& path) {
 
 // dbus-send splits array items at ","; a percent-encoded comma means the same in a URI.
 QString fileUri(const QString& path) {
-    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).replace(QLatin1Char(','), QStringLiteral("%2C"));
+    return QUrl::fromLocalFile(path)
+        .toString(QUrl::FullyEncoded)
+        .replace(QLatin1Char(','), QStringLiteral("%2C"));
 }
 
 Command dbusCommand(const QString& method, const QString& path) {
     return {QStringLiteral("dbus-send"),
             {QStringLiteral("--session"), QStringLiteral("--print-reply"),
              QStringLiteral("--dest=org.freedesktop.FileManager1"), QStringLiteral("--type=method_call"),
-             QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1.") + method,
+             QStringLiteral("/org/freedesktop/FileManager1"),
+             QStringLiteral("org.freedesktop.FileManager1.") + method,
              QStringLiteral("array:string:") + fileUri(path), QStringLiteral("string:")}};
 }
 
@@ -411,7 +429,8 @@ bool openFolder(const QString& folder) {
 } // namespace
 
 QString AlternativeFileManager() {
-    const QString ini = Paths::IncludeSlash(DataLocations::UserDataFolder()) + QStringLiteral("ExplorerExPath.ini");
+    const QString ini =
+        Paths::IncludeSlash(DataLocations::UserDataFolder()) + QStringLiteral("ExplorerExPath.ini");
     if (!QFileInfo(ini).isFile()) return {};
     QString program;
     try {
@@ -428,7 +447,9 @@ Command LocateCommand(const QString& rawPath, const QString& alt) {
     if (!info.exists()) return {};
     if (!alt.isEmpty()) {
         if (info.isDir())
-            return {alt, {Paths::ParentFolder(path), QStringLiteral("/select=") + Paths::ExcludeSlash(path).section(QLatin1Char('/'), -1)}};
+            return {alt,
+                    {Paths::ParentFolder(path),
+                     QStringLiteral("/select=") + Paths::ExcludeSlash(path).section(QLatin1Char('/'), -1)}};
         return {alt, {path}};
     }
     return dbusCommand(info.isDir() ? QStringLiteral("ShowFolders") : QStringLiteral("ShowItems"), path);
@@ -442,10 +463,11 @@ bool LocateInFileManager(const QString& rawPath) {
     if (!alt.isEmpty()) return QProcess::startDetached(command.program, command.arguments);
     const QString folder = QFileInfo(path).isDir() ? path : Paths::ParentFolder(path);
     auto* process = new QProcess;
-    QObject::connect(process, &QProcess::finished, process, [process, folder](int code, QProcess::ExitStatus status) {
-        if (status != QProcess::NormalExit || code != 0) openFolder(folder);
-        process->deleteLater();
-    });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, folder](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code != 0) openFolder(folder);
+                         process->deleteLater();
+                     });
     QObject::connect(process, &QProcess::errorOccurred, process, [process, folder](QProcess::ProcessError e) {
         if (e != QProcess::FailedToStart) return;
         openFolder(folder);

@@ -43,14 +43,15 @@ struct FileOperationHooks {
 // One thread at a time (the window thread), with db opened on it.
 class FileOperations {
 public:
-    FileOperations(Library& library, LibraryDatabase& db, const AppContext& context, FileOperationHooks hooks);
+    FileOperations(Library& library, LibraryDatabase& db, const AppContext& context,
+                   FileOperationHooks hooks);
 
     enum class RenameResult {
-        Renamed,  // the file and the library carry the new name
+        Renamed,   // the file and the library carry the new name
         Unchanged, // the new name is the old one
-        Refused,  // an invalid name, or a name another video uses (told)
-        Declined, // the user did not answer Yes
-        Failed    // the file could not be renamed (told); nothing changed
+        Refused,   // an invalid name, or a name another video uses (told)
+        Declined,  // the user did not answer Yes
+        Failed     // the file could not be renamed (told); nothing changed
     };
 
     // Renames the file of a record ("OK" of the rename panel): checks the typed name

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include <ctime>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -58,23 +60,35 @@ bool sameChecksum(const QByteArray& a, const QByteArray& b) {
     return std::memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
-// Hash key for a checksum text: hashes the size piece and a slice of each sample instead of
-// all 2,000 digits; equality still compares the whole text.
+// Hash key for a checksum text; equality compares the whole text (shared buffers at once).
 struct ChecksumKey {
     QByteArray text;
     bool operator==(const ChecksumKey& other) const { return sameChecksum(text, other.text); }
 };
 
+// Every byte counts: the checksums of small or sparse files differ in a few digits only.
+// Multiply-mix over 8-byte words in four lanes, a few hundred nanoseconds for 2 KB.
 size_t qHash(const ChecksumKey& key, size_t seed = 0) {
-    const QByteArray& t = key.text;
-    const qsizetype n = t.size();
-    if (n <= 128) return ::qHash(t, seed);
-    size_t h = seed ^ size_t(n);
-    for (int k = 0; k < 6; ++k) {
-        const qsizetype at = k == 5 ? n - 16 : n * k / 5;
-        h = ::qHash(QByteArrayView(t.constData() + at, 16), h);
+    const char* p = key.text.constData();
+    qsizetype n = key.text.size();
+    constexpr quint64 k = 0x9FB21C651E98DF25ull;
+    quint64 h[4] = {0x243F6A8885A308D3ull ^ quint64(n) ^ quint64(seed), 0x13198A2E03707344ull,
+                    0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull};
+    for (; n >= 32; p += 32, n -= 32)
+        for (int lane = 0; lane < 4; ++lane) {
+            quint64 w;
+            std::memcpy(&w, p + 8 * lane, 8);
+            h[lane] = (h[lane] ^ w) * k;
+            h[lane] ^= h[lane] >> 29;
+        }
+    quint64 tail[4] = {0, 0, 0, 0};
+    std::memcpy(tail, p, size_t(n));
+    quint64 r = 0;
+    for (int lane = 0; lane < 4; ++lane) {
+        const quint64 x = (h[lane] ^ tail[lane]) * k;
+        r = (r ^ x ^ (x >> 31)) * 0xD6E8FEB86659FD93ull;
     }
-    return h;
+    return size_t(r ^ (r >> 32));
 }
 
 QString pathOf(const TVideoFile* f) {
@@ -189,43 +203,48 @@ private:
     QSqlDatabase connection_;
     bool inTransaction_ = false;
 
-    // File name (exact) -> first live record with it; further ones chained by ListIndex.
-    QHash<QString, TVideoFile*> firstByName_;
-    QHash<TVideoFile*, TVideoFile*> nextByName_;
     // Live records with a checksum that are not in their video's file list (new files, files
     // the last matching left without a video): checksum -> records in list order.
     QHash<ChecksumKey, std::vector<TVideoFile*>> unlinked_;
     // Records a renamed-files row already claims.
     QSet<TVideoFile*> claimed_;
+    // Per found entry: the record with its name, size and folder when the run started.
+    std::vector<TVideoFile*> exact_;
+    // Time of each step (wall clock and this thread's CPU), for the debug log.
+    QElapsedTimer clock_;
+    qint64 cpuMark_ = 0;
+    QStringList laps_;
+    static qint64 threadCpuUs() {
+        struct timespec ts;
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+    }
+    void lap(const char* step) {
+        const qint64 cpu = threadCpuUs();
+        laps_ << QStringLiteral("%1 %2/%3 ms")
+                     .arg(QLatin1String(step))
+                     .arg(clock_.restart())
+                     .arg(double(cpu - cpuMark_) / 1000.0, 0, 'f', 1);
+        cpuMark_ = cpu;
+    }
 };
 
 void RescanMerge::Run::indexRecord(TVideoFile* f) {
-    if (f->FileName.isEmpty()) return;
-    auto it = firstByName_.find(f->FileName);
-    if (it == firstByName_.end()) {
-        firstByName_.insert(f->FileName, f);
-    } else {
-        TVideoFile* last = it.value();
-        for (TVideoFile* next = nextByName_.value(last); next; next = nextByName_.value(last))
-            last = next;
-        nextByName_.insert(last, f);
-    }
-    if (f->ChecksumK.isEmpty()) return;
+    if (f->FileName.isEmpty() || f->ChecksumK.isEmpty()) return;
     const TVideoEntry* video = f->VideoEntryIdx;
     if (video && sameChecksum(video->VideoChecksumId, f->ChecksumK)) return;
     unlinked_[ChecksumKey{f->ChecksumK}].push_back(f);
 }
 
 void RescanMerge::Run::buildIndexes() {
-    const Library::FileList& files = library_.videoFilesAr();
-    firstByName_.reserve(qsizetype(files.size()));
-    for (const auto& f : files)
+    for (const auto& f : library_.videoFilesAr())
         indexRecord(f.get());
 }
 
 TVideoFile* RescanMerge::Run::exactRecord(const TFileEntry& e) const {
-    for (TVideoFile* f = firstByName_.value(e.FileName); f; f = nextByName_.value(f))
-        if (f->Size == e.Size && f->Path == e.Path) return f;
+    if (const std::vector<TVideoFile*>* named = library_.FindVideoFilesByName(e.FileName))
+        for (TVideoFile* f : *named)
+            if (f->Size == e.Size && f->FileName == e.FileName && f->Path == e.Path) return f;
     return nullptr;
 }
 
@@ -274,13 +293,14 @@ void RescanMerge::Run::checkDates(const TFileTypeList& found) {
     for (qsizetype i = 0; i < n; ++i) {
         progressCount(QStringLiteral("Checking file dates: "), i + 1, n);
         const TFileEntry& e = found.at(i);
-        TVideoFile* v = exactRecord(e);
+        TVideoFile* v = exact_[size_t(i)];
         if (!v || RescanMerge::SameFileTime(e.DateM, v->DateM)) continue;
         const QString question = QStringLiteral("Date for file ") + v->FileName + QStringLiteral("\r>: ") +
                                  dateText(v->DateM) + QStringLiteral(" <from> ") + QStringLiteral("\r>: ") +
                                  dateText(e.DateM) + QStringLiteral(" <to> ") + QStringLiteral("\r 1: ") +
                                  v->Path + QStringLiteral(" -- ") + v->FileName + QStringLiteral("\r 2: ") +
-                                 e.Path + QStringLiteral(" -- ") + e.FileName + QStringLiteral("\rupdate database?");
+                                 e.Path + QStringLiteral(" -- ") + e.FileName +
+                                 QStringLiteral("\rupdate database?");
         if (!askYes(question)) continue;
         v->DateM = e.DateM;
         report.changed = true;
@@ -289,8 +309,8 @@ void RescanMerge::Run::checkDates(const TFileTypeList& found) {
                   QStringLiteral(" AND Size = ? ORDER BY ID LIMIT 1)"),
               {e.DateM, v->Path, v->FileName, v->FileName, v->Size}, &rows);
         if (rows == 0)
-            tell(QStringLiteral("Could not locate file = ") + v->FileName + QStringLiteral(", path = ") + v->Path +
-                 QStringLiteral(", size = ") + QString::number(v->Size));
+            tell(QStringLiteral("Could not locate file = ") + v->FileName + QStringLiteral(", path = ") +
+                 v->Path + QStringLiteral(", size = ") + QString::number(v->Size));
     }
 }
 
@@ -300,7 +320,7 @@ bool RescanMerge::Run::computeChecksums(TFileTypeList& found) {
     TFileEntry* entries = found.data(); // detached here, before the workers write into it
     std::vector<qsizetype> need;
     for (qsizetype i = 0; i < found.size(); ++i)
-        if (!exactRecord(entries[i])) need.push_back(i);
+        if (!exact_[size_t(i)]) need.push_back(i);
     if (need.empty()) return true;
 
     const qsizetype n = qsizetype(need.size());
@@ -320,9 +340,14 @@ bool RescanMerge::Run::computeChecksums(TFileTypeList& found) {
     const QString prefix = QStringLiteral("Reading checksums: ");
     progress(prefix + QStringLiteral("0 of ") + QString::number(n));
     QFuture<void> future = QtConcurrent::map(pool, need, sum);
+    QElapsedTimer shown;
+    shown.start();
     while (!future.isFinished()) {
-        QThread::msleep(50);
-        if (hooks_.progress) progress(prefix + QString::number(done.load()) + QStringLiteral(" of ") + QString::number(n));
+        QThread::msleep(2);
+        if (hooks_.progress && shown.elapsed() >= 100) {
+            progress(prefix + QString::number(done.load()) + QStringLiteral(" of ") + QString::number(n));
+            shown.restart();
+        }
     }
     future.waitForFinished();
     report.checksumsComputed = int(done.load());
@@ -334,8 +359,9 @@ void RescanMerge::Run::mergeFiles(TFileTypeList& found) {
     for (qsizetype i = 0; i < n; ++i) {
         progressCount(QStringLiteral("Processing file "), i + 1, n);
         TFileEntry& e = found[i];
-        // Known in this folder: nothing to do (its time was checked above).
-        if (exactRecord(e)) continue;
+        // Known in this folder: nothing to do (its time was checked above). A file found twice
+        // may have become known by its first finding.
+        if (exact_[size_t(i)] || exactRecord(e)) continue;
 
         if (e.CheckSumK.isEmpty()) e.CheckSumK = ComputeVideoChecksum(e.FullFileName());
         // Gone or unreadable since the scan: never added without a checksum; the next rescan
@@ -347,11 +373,13 @@ void RescanMerge::Run::mergeFiles(TFileTypeList& found) {
 
         // The same name and size elsewhere: the same file only when the content agrees.
         TVideoFile* known = nullptr;
-        for (TVideoFile* f = firstByName_.value(e.FileName); f; f = nextByName_.value(f))
-            if (f->Size == e.Size && sameChecksum(f->ChecksumK, e.CheckSumK)) {
-                known = f;
-                break;
-            }
+        if (const std::vector<TVideoFile*>* named = library_.FindVideoFilesByName(e.FileName))
+            for (TVideoFile* f : *named)
+                if (f->Size == e.Size && f->FileName == e.FileName &&
+                    sameChecksum(f->ChecksumK, e.CheckSumK)) {
+                    known = f;
+                    break;
+                }
         if (known) {
             if (pathExists(pathOf(known))) continue; // another copy: not added
             int rows = 0;
@@ -359,7 +387,8 @@ void RescanMerge::Run::mergeFiles(TFileTypeList& found) {
                       QStringLiteral(" ORDER BY ID LIMIT 1)"),
                   {e.Path, known->Path, known->FileName, known->FileName}, &rows);
             if (rows == 0)
-                tell(QStringLiteral("Could not locate file with checksum = ") + QString::fromLatin1(known->ChecksumK));
+                tell(QStringLiteral("Could not locate file with checksum = ") +
+                     QString::fromLatin1(known->ChecksumK));
             known->Path = e.Path;
             report.changed = true;
             continue;
@@ -380,8 +409,9 @@ void RescanMerge::Run::mergeFiles(TFileTypeList& found) {
         }
 
         if (extensionLower(e.FileName) == QStringLiteral(".png")) continue;
-        if (rowExists(QStringLiteral("SELECT 1 FROM video_files WHERE Filename = ? AND CheckSum <> ? LIMIT 1"),
-                      {e.FileName, QString::fromLatin1(e.CheckSumK)})) {
+        if (rowExists(
+                QStringLiteral("SELECT 1 FROM video_files WHERE Filename = ? AND CheckSum <> ? LIMIT 1"),
+                {e.FileName, QString::fromLatin1(e.CheckSumK)})) {
             report.nameConflicts << e.FullFileName();
             continue;
         }
@@ -410,8 +440,8 @@ bool RescanMerge::Run::renameConflicts() {
     if (list.isEmpty()) return false;
     QString text = Formats::FormatCount(list.size()) +
                    QStringLiteral(" new videos have the same names with existing videos. ") +
-                   QStringLiteral("\r\n\r\n") + QStringLiteral("Do you want to make these filenames unique?") +
-                   QStringLiteral("\r\n\r\n");
+                   QStringLiteral("\r\n\r\n") +
+                   QStringLiteral("Do you want to make these filenames unique?") + QStringLiteral("\r\n\r\n");
     for (qsizetype i = 0; i < list.size() && i < 20; ++i)
         text += list.at(i) + QStringLiteral("\r\n");
     if (list.size() > 20) text += QStringLiteral("...") + QStringLiteral("\r\n");
@@ -455,11 +485,13 @@ bool RescanMerge::Run::checkChecksumsAgainstSizes() {
                 const TVideoFile* b = group[k];
                 if (a->Size == b->Size) continue;
                 report.sizeConflict = true;
-                tell(QStringLiteral("FATAL ERROR: These files have the same checksums but different sizes\r\nfile1: ") +
-                     pathOf(a) + QStringLiteral("\r\n") + QStringLiteral("size1: ") + locale.toString(a->Size) +
-                     QStringLiteral("\r\n") + QStringLiteral("\r\n") + QStringLiteral("file2: ") + pathOf(b) +
-                     QStringLiteral("\r\n") + QStringLiteral("size2: ") + locale.toString(b->Size) +
-                     QStringLiteral("\r\n") + QStringLiteral("\r\n"));
+                tell(QStringLiteral(
+                         "FATAL ERROR: These files have the same checksums but different sizes\r\nfile1: ") +
+                     pathOf(a) + QStringLiteral("\r\n") + QStringLiteral("size1: ") +
+                     locale.toString(a->Size) + QStringLiteral("\r\n") + QStringLiteral("\r\n") +
+                     QStringLiteral("file2: ") + pathOf(b) + QStringLiteral("\r\n") +
+                     QStringLiteral("size2: ") + locale.toString(b->Size) + QStringLiteral("\r\n") +
+                     QStringLiteral("\r\n"));
                 repair(a);
                 repair(b);
             }
@@ -477,15 +509,17 @@ void RescanMerge::Run::checkTimestampsOfCopies() {
     for (const auto& group : checksumGroups()) {
         for (const TVideoFile* m : group) {
             if (m->FileName.contains(QStringLiteral(".vob"), Qt::CaseInsensitive)) continue;
-            for (const TVideoFile* c : group) {
+            for (TVideoFile* c : group) {
                 if (c == m || RescanMerge::SameFileTime(m->DateM, c->DateM)) continue;
                 const double s = std::min(m->DateM, c->DateM);
                 const QString question =
-                    QStringLiteral("These files have the same checksums but different timestamps\r\nfile1: ") +
+                    QStringLiteral(
+                        "These files have the same checksums but different timestamps\r\nfile1: ") +
                     pathOf(m) + QStringLiteral("\r\n") + QStringLiteral("date1: ") + dateText(m->DateM) +
                     QStringLiteral("\r\n") + QStringLiteral("\r\n") + QStringLiteral("file2: ") + pathOf(c) +
-                    QStringLiteral("\r\n") + QStringLiteral("date2: ") + dateText(c->DateM) + QStringLiteral("\r\n") +
-                    QStringLiteral("\r\n") + QStringLiteral("Date will be set to the smallest: ") + dateText(s);
+                    QStringLiteral("\r\n") + QStringLiteral("date2: ") + dateText(c->DateM) +
+                    QStringLiteral("\r\n") + QStringLiteral("\r\n") +
+                    QStringLiteral("Date will be set to the smallest: ") + dateText(s);
                 if (!askYes(question)) continue;
                 // The row follows the disk only when the disk took the time.
                 if (!setFileModified(pathOf(c), s)) {
@@ -494,10 +528,13 @@ void RescanMerge::Run::checkTimestampsOfCopies() {
                     continue;
                 }
                 int rows = 0;
-                write(QStringLiteral("UPDATE video_files SET File_Modified = ? WHERE ID = (") + kRowOfNameAndPath +
-                          QStringLiteral(" AND CheckSum = ? ORDER BY ID LIMIT 1)"),
+                write(QStringLiteral("UPDATE video_files SET File_Modified = ? WHERE ID = (") +
+                          kRowOfNameAndPath + QStringLiteral(" AND CheckSum = ? ORDER BY ID LIMIT 1)"),
                       {s, c->Path, c->FileName, c->FileName, QString::fromLatin1(c->ChecksumK)}, &rows);
                 if (rows == 0) tell(QStringLiteral("Could not locate file"));
+                // The record follows its file and row, so the pair in the other order is not
+                // asked again and a later pair cannot move the time back up.
+                c->DateM = s;
             }
         }
     }
@@ -559,21 +596,49 @@ void RescanMerge::Run::applyRenames() {
 void RescanMerge::Run::deleteDuplicateRows() {
     progress(QStringLiteral("Checking for duplicate entries (path/file)"));
     commit();
-    // Names that differ in letter case are different files here: grouped exactly.
+    // Names that differ in letter case are different files here. The index on (Path,
+    // Filename) finds the groups that fold alike without sorting the table; each is then
+    // split by the exact name.
     QSqlQuery q;
     QString error;
     if (!db_.Select(q,
-                    QStringLiteral("SELECT max(ID) AS max_id, Filename, Path FROM video_files"
-                                   " GROUP BY Path, Filename COLLATE BINARY HAVING count(*) > 1 ORDER BY max_id"),
+                    QStringLiteral("SELECT Path, Filename FROM video_files GROUP BY Path, Filename"
+                                   " HAVING count(*) > 1"),
                     {}, &error))
         throw MergeError{error};
-    QList<qint64> ids;
-    while (q.next()) {
-        ids << q.value(0).toLongLong();
-        tell(QStringLiteral("Found duplicate video entry: \r\nPath:") + q.value(2).toString() +
-             QStringLiteral("\r\n") + QStringLiteral("Filename: ") + q.value(1).toString());
-    }
+    QList<std::pair<QString, QString>> folded;
+    while (q.next())
+        folded.append({q.value(0).toString(), q.value(1).toString()});
     q.finish();
+    struct Duplicate {
+        qint64 maxId;
+        QString path;
+        QString name;
+    };
+    QList<Duplicate> duplicates;
+    for (const auto& [path, name] : std::as_const(folded)) {
+        if (!db_.Select(
+                q, QStringLiteral("SELECT ID, Filename FROM video_files WHERE Path = ? AND Filename = ?"),
+                {path, name}, &error))
+            throw MergeError{error};
+        QHash<QString, std::pair<int, qint64>> exact; // name -> rows, highest ID
+        while (q.next()) {
+            auto& slot = exact[q.value(1).toString()];
+            ++slot.first;
+            slot.second = std::max(slot.second, q.value(0).toLongLong());
+        }
+        q.finish();
+        for (auto it = exact.constBegin(); it != exact.constEnd(); ++it)
+            if (it.value().first > 1) duplicates.append({it.value().second, path, it.key()});
+    }
+    std::sort(duplicates.begin(), duplicates.end(),
+              [](const Duplicate& a, const Duplicate& b) { return a.maxId < b.maxId; });
+    QList<qint64> ids;
+    for (const Duplicate& d : std::as_const(duplicates)) {
+        ids << d.maxId;
+        tell(QStringLiteral("Found duplicate video entry: \r\nPath:") + d.path + QStringLiteral("\r\n") +
+             QStringLiteral("Filename: ") + d.name);
+    }
     if (ids.isEmpty()) return;
     tell(QStringLiteral("Deleting ") + QString::number(ids.size()) + QStringLiteral(" duplicate entries"));
     QSet<qint64> idSet(ids.begin(), ids.end());
@@ -587,16 +652,26 @@ void RescanMerge::Run::deleteDuplicateRows() {
 }
 
 void RescanMerge::Run::merge(TFileTypeList& found) {
+    clock_.start();
+    cpuMark_ = threadCpuUs();
     try {
         buildIndexes();
+        lap("unlinked");
+        exact_.resize(size_t(found.size()));
+        for (qsizetype i = 0; i < found.size(); ++i)
+            exact_[size_t(i)] = exactRecord(found.at(i));
+        lap("indexes");
         checkDates(found);
         commit();
+        lap("dates");
         if (!computeChecksums(found)) {
             report.outcome = RescanOutcome::Cancelled;
             return;
         }
+        lap("checksums");
         mergeFiles(found);
         commit();
+        lap("files");
         if (!report.unreadable.isEmpty()) {
             QString text = Formats::FormatCount(report.unreadable.size()) +
                            QStringLiteral(" files could not be read and were not added; they will be tried "
@@ -608,13 +683,20 @@ void RescanMerge::Run::merge(TFileTypeList& found) {
         }
         if (renameConflicts()) return;
         if (checkChecksumsAgainstSizes()) return;
+        lap("sizes");
         checkTimestampsOfCopies();
         commit();
+        lap("timestamps");
         relink();
+        lap("relink");
         reportNewFiles();
         applyRenames();
+        lap("renames");
         deleteDuplicateRows();
         commit();
+        lap("duplicates");
+        qCDebug(lcScan).noquote() << "rescan of" << found.size()
+                                  << "files (wall/cpu):" << laps_.join(QStringLiteral(", "));
     } catch (const MergeError& e) {
         try {
             commit();
@@ -670,10 +752,11 @@ RescanReport RescanMerge::ScanAndRescan(const QList<LibraryPathRow>& rows) {
 QStringList RescanMerge::UnprocessedFiles(LibraryDatabase& db, QString* error) {
     QStringList out;
     QSqlQuery q;
-    if (!db.Select(q,
-                   QStringLiteral("SELECT Path, Filename FROM video_files WHERE Processed = 0 AND cannot_open = 0"
-                                  " AND Locked = 0 ORDER BY ID"),
-                   {}, error))
+    if (!db.Select(
+            q,
+            QStringLiteral("SELECT Path, Filename FROM video_files WHERE Processed = 0 AND cannot_open = 0"
+                           " AND Locked = 0 ORDER BY ID"),
+            {}, error))
         return out;
     while (q.next()) {
         const QString full = Paths::IncludeSlash(q.value(0).toString()) + q.value(1).toString();

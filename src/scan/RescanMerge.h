@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -48,9 +49,9 @@ struct RescanReport {
     RescanOutcome outcome = RescanOutcome::Completed;
     QList<NewFileRow> lvMaintenanceNew;
     QList<RenamedFileRow> lvMaintenanceRenamed;
-    QStringList nameConflicts;  // full paths
-    QStringList unreadable;     // full paths of found files that gave no checksum (skipped)
-    QStringList timesNotSet;    // full paths whose last-write time could not be set
+    QStringList nameConflicts; // full paths
+    QStringList unreadable;    // full paths of found files that gave no checksum (skipped)
+    QStringList timesNotSet;   // full paths whose last-write time could not be set
     QStringList told;
     bool changed = false;
     bool inserted = false;
@@ -60,6 +61,8 @@ struct RescanReport {
     int checksumsComputed = 0;
     QString error;
 };
+
+Q_DECLARE_METATYPE(RescanReport)
 
 // The parts a rescan calls outside itself; every member but decider is optional.
 struct RescanHooks {

@@ -220,7 +220,8 @@ private slots:
         QCOMPARE(decider.asked, QStringList());
         decider.answers = {MessageAnswer::Cancel};
         QCOMPARE(ops.RenameVideo(w.record("A/clip.avi"), "free.avi"), FileOperations::RenameResult::Declined);
-        QCOMPARE(decider.asked.last(), QString("Are you sure you want to rename file\rclip.avi\rto\rfree.avi"));
+        QCOMPARE(decider.asked.last(),
+                 QString("Are you sure you want to rename file\rclip.avi\rto\rfree.avi"));
         QCOMPARE(w.fileRows(), QStringList({"A/clip.avi", "B/taken.avi"}));
         QVERIFY(QFileInfo::exists(w.lib("A/clip.avi")));
     }
@@ -288,12 +289,18 @@ private slots:
     void removeDots_data() {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("example") << "Artist_-_Song.feat.Guest.avi" << "Artist - Song feat.Guest.avi";
-        QTest::newRow("movie") << "My.Movie_2010.feat.X.avi" << "My Movie 2010 feat.X.avi";
-        QTest::newRow("upper FEAT.") << "A.FEAT.B.mkv" << "A feat.B.mkv";
-        QTest::newRow(".com kept") << "site.com_clip.mp4" << "site.com clip.mp4";
-        QTest::newRow("no extension") << "plain_name" << "plain name";
-        QTest::newRow("runs of blanks") << "a__.._b.avi" << "a b.avi";
+        QTest::newRow("example") << "Artist_-_Song.feat.Guest.avi"
+                                 << "Artist - Song feat.Guest.avi";
+        QTest::newRow("movie") << "My.Movie_2010.feat.X.avi"
+                               << "My Movie 2010 feat.X.avi";
+        QTest::newRow("upper FEAT.") << "A.FEAT.B.mkv"
+                                     << "A feat.B.mkv";
+        QTest::newRow(".com kept") << "site.com_clip.mp4"
+                                   << "site.com clip.mp4";
+        QTest::newRow("no extension") << "plain_name"
+                                      << "plain name";
+        QTest::newRow("runs of blanks") << "a__.._b.avi"
+                                        << "a b.avi";
     }
     void removeDots() {
         QFETCH(QString, in);

@@ -106,8 +106,8 @@ private slots:
         const auto done = RescanOutcome::Completed;
 
         QTest::newRow("same folder, unchanged")
-            << nothing << nothing << QList<MessageAnswer>{} << done << baseRows << L{} << L{} << L{} << L{} << 0
-            << Check([](World&, const RescanReport& r) {
+            << nothing << nothing << QList<MessageAnswer>{} << done << baseRows << L{} << L{} << L{} << L{}
+            << 0 << Check([](World&, const RescanReport& r) {
                    QCOMPARE(r.checksumsComputed, 0); // known files are not read
                    QVERIFY(!r.changed && !r.inserted);
                });
@@ -116,8 +116,8 @@ private slots:
             << QList<MessageAnswer>{} << done << baseRows << L{} << L{} << L{} << L{} << 0 << noCheck;
         QTest::newRow("moved to another library folder")
             << Step([](World& w) { QVERIFY(move(w, "A/alpha.avi", "B/alpha.avi")); }) << nothing
-            << QList<MessageAnswer>{} << done << L{"A/beta.avi", "B/alpha.avi"} << L{} << L{} << L{} << L{} << 0
-            << Check([](World& w, const RescanReport& r) {
+            << QList<MessageAnswer>{} << done << L{"A/beta.avi", "B/alpha.avi"} << L{} << L{} << L{} << L{}
+            << 0 << Check([](World& w, const RescanReport& r) {
                    QVERIFY(r.changed);
                    QVERIFY(w.record("B/alpha.avi"));
                    QVERIFY(w.record("B/alpha.avi")->VideoEntryIdx);
@@ -137,8 +137,9 @@ private slots:
                });
         QTest::newRow("renamed outside the program, update declined")
             << Step([](World& w) { QVERIFY(move(w, "A/beta.avi", "A/gamma.avi")); }) << nothing
-            << QList<MessageAnswer>{MessageAnswer::No} << done << baseRows << L{} << L{"beta.avi>gamma.avi"} << L{}
-            << L{} << 1 << Check([](World& w, const RescanReport&) { QCOMPARE(w.framesOf("beta.avi").size(), 2); });
+            << QList<MessageAnswer>{MessageAnswer::No} << done << baseRows << L{} << L{"beta.avi>gamma.avi"}
+            << L{} << L{} << 1
+            << Check([](World& w, const RescanReport&) { QCOMPARE(w.framesOf("beta.avi").size(), 2); });
         QTest::newRow("copy under another name")
             << Step([](World& w) { QVERIFY(copy(w, "A/alpha.avi", "B/alpha copy.avi")); }) << nothing
             << QList<MessageAnswer>{} << done << baseRows << L{} << L{} << L{} << L{} << 0 << noCheck;
@@ -152,14 +153,17 @@ private slots:
                    QCOMPARE(f->ChecksumK, ComputeVideoChecksum(w.lib("B/new's;clip.avi")));
                    QVERIFY(f->VideoEntryIdx); // matched: a video was made for it
                    QCOMPARE(f->VideoEntryIdx->Title, QString("new's;clip.avi"));
-                   QCOMPARE(r.told.last().section("\r\n", 0, 0), QString("1 new videos inserted into your library"));
+                   QCOMPARE(r.told.last().section("\r\n", 0, 0),
+                            QString("1 new videos inserted into your library"));
                    QCOMPARE(r.told.last().section("\r\n", 1, 1), w.lib("B/new's;clip.avi"));
                });
         QTest::newRow("a .png is never added")
             << Step([](World& w) { QVERIFY(w.writeVideo("B/shot.PNG", 4, 1000)); }) << nothing
             << QList<MessageAnswer>{} << done << baseRows << L{} << L{} << L{} << L{} << 0 << noCheck;
         QTest::newRow("3 GiB sparse file")
-            << Step([](World& w) { QVERIFY(ScanFixtures::MakeSparse(QFile::encodeName(w.lib("B/big.mkv")), kThreeGiB)); })
+            << Step([](World& w) {
+                   QVERIFY(ScanFixtures::MakeSparse(QFile::encodeName(w.lib("B/big.mkv")), kThreeGiB));
+               })
             << nothing << QList<MessageAnswer>{} << done << L{"A/alpha.avi", "A/beta.avi", "B/big.mkv"}
             << L{"B/big.mkv"} << L{} << L{} << L{} << 0 << Check([](World& w, const RescanReport&) {
                    QCOMPARE(w.record("B/big.mkv")->Size, kThreeGiB);
@@ -170,23 +174,28 @@ private slots:
         // Same name and size as A/alpha.avi but other content: not a copy, a conflict.
         QTest::newRow("name conflict answered Yes")
             << Step([](World& w) { QVERIFY(w.writeVideo("B/alpha.avi", 99, 4096)); }) << nothing
-            << QList<MessageAnswer>{MessageAnswer::Yes} << RescanOutcome::ConflictsRenamed << baseRows << L{} << L{}
-            << L{"B/alpha.avi"} << L{} << 1 << Check([](World& w, const RescanReport& r) {
+            << QList<MessageAnswer>{MessageAnswer::Yes} << RescanOutcome::ConflictsRenamed << baseRows << L{}
+            << L{} << L{"B/alpha.avi"} << L{} << 1 << Check([](World& w, const RescanReport& r) {
                    QVERIFY(!QFileInfo::exists(w.lib("B/alpha.avi")));
                    const QStringList left = QDir(w.lib("B")).entryList(QDir::Files);
                    QCOMPARE(left.size(), 1);
-                   QVERIFY2(QRegularExpression("^alpha_\\d{8}_\\d{6}_\\d{3}\\.avi$").match(left.first()).hasMatch(),
+                   QVERIFY2(QRegularExpression("^alpha_\\d{8}_\\d{6}_\\d{3}\\.avi$")
+                                .match(left.first())
+                                .hasMatch(),
                             qPrintable(left.first()));
-                   QVERIFY(r.told.last().startsWith("1 videos have been renamed and are ready to be inserted"));
+                   QVERIFY(
+                       r.told.last().startsWith("1 videos have been renamed and are ready to be inserted"));
                });
         QTest::newRow("name conflict answered No")
             << Step([](World& w) { QVERIFY(w.writeVideo("B/alpha.avi", 99, 4096)); }) << nothing
-            << QList<MessageAnswer>{MessageAnswer::No} << done << baseRows << L{} << L{} << L{"B/alpha.avi"} << L{}
-            << 1 << Check([](World& w, const RescanReport&) { QVERIFY(QFileInfo::exists(w.lib("B/alpha.avi"))); });
+            << QList<MessageAnswer>{MessageAnswer::No} << done << baseRows << L{} << L{} << L{"B/alpha.avi"}
+            << L{} << 1
+            << Check([](World& w, const RescanReport&) { QVERIFY(QFileInfo::exists(w.lib("B/alpha.avi"))); });
         QTest::newRow("file deleted between scan and checksum")
             << Step([](World& w) { QVERIFY(w.writeVideo("B/gone.avi", 5, 2000)); })
-            << Step([](World& w) { QVERIFY(QFile::remove(w.lib("B/gone.avi"))); }) << QList<MessageAnswer>{} << done
-            << baseRows << L{} << L{} << L{} << L{"B/gone.avi"} << 0 << Check([](World& w, const RescanReport& r) {
+            << Step([](World& w) { QVERIFY(QFile::remove(w.lib("B/gone.avi"))); }) << QList<MessageAnswer>{}
+            << done << baseRows << L{} << L{} << L{} << L{"B/gone.avi"} << 0
+            << Check([](World& w, const RescanReport& r) {
                    QVERIFY(!r.inserted);
                    QVERIFY(r.told.first().contains(w.lib("B/gone.avi")));
                });
@@ -313,16 +322,16 @@ private slots:
         QTest::addColumn<QString>("vobName");
         QTest::addColumn<int>("questions");
         QTest::addColumn<QList<int>>("finalOffsets"); // seconds after the first time, per copy
-        QTest::newRow("all Yes") << QList<MessageAnswer>{MessageAnswer::Yes, MessageAnswer::Yes} << QString() << 2
-                                 << QList<int>{0, 0, 0};
+        QTest::newRow("all Yes") << QList<MessageAnswer>{MessageAnswer::Yes, MessageAnswer::Yes} << QString()
+                                 << 2 << QList<int>{0, 0, 0};
         QTest::newRow("all No") << QList<MessageAnswer>{} << QString() << 6 << QList<int>{0, 100, 200};
         QTest::newRow("No, then Yes")
-            << QList<MessageAnswer>{MessageAnswer::No, MessageAnswer::Yes, MessageAnswer::Yes, MessageAnswer::Yes,
-                                    MessageAnswer::Yes}
+            << QList<MessageAnswer>{MessageAnswer::No, MessageAnswer::Yes, MessageAnswer::Yes,
+                                    MessageAnswer::Yes, MessageAnswer::Yes}
             << QString() << 5 << QList<int>{0, 0, 0};
         // A .vob copy is never the first file of a pair.
-        QTest::newRow("first copy is a .vob, all No") << QList<MessageAnswer>{} << QString("c1.VOB") << 4
-                                                     << QList<int>{0, 100, 200};
+        QTest::newRow("first copy is a .vob, all No")
+            << QList<MessageAnswer>{} << QString("c1.VOB") << 4 << QList<int>{0, 100, 200};
     }
     void copiesTimes() {
         QFETCH(QList<MessageAnswer>, answers);
@@ -375,8 +384,10 @@ private slots:
         const RescanReport r = rescan(w, decider, scanLibrary(w));
         QCOMPARE(r.outcome, RescanOutcome::ChecksumsRepaired);
         QVERIFY(r.sizeConflict && r.terminateRequested);
-        QVERIFY(decider.told.first().startsWith("FATAL ERROR: These files have the same checksums but different sizes"));
-        QCOMPARE(decider.told.last(), QString("Problems found and fixed in checksums. Program will not exit"));
+        QVERIFY(decider.told.first().startsWith(
+            "FATAL ERROR: These files have the same checksums but different sizes"));
+        QCOMPARE(decider.told.last(),
+                 QString("Problems found and fixed in checksums. Program will not exit"));
         const auto rows = LibraryFixtures::Rows(w.db(), "video_files", {"Filename", "CheckSum"});
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0][1].toString().toLatin1(), ComputeVideoChecksum(w.lib("A/one.avi")));
@@ -397,7 +408,8 @@ private slots:
         ScriptedDecider decider;
         RescanReport r = rescan(w, decider, scanLibrary(w));
         QCOMPARE(r.duplicatesDeleted, 1);
-        QVERIFY(decider.told.contains("Found duplicate video entry: \r\nPath:" + w.lib("A/") + "\r\nFilename: dup.avi"));
+        QVERIFY(decider.told.contains("Found duplicate video entry: \r\nPath:" + w.lib("A/") +
+                                      "\r\nFilename: dup.avi"));
         QVERIFY(decider.told.contains("Deleting 1 duplicate entries"));
         QCOMPARE(w.fileRows(), QStringList({"A/DUP.avi", "A/dup.avi", "A/dup.avi"}));
         r = rescan(w, decider, scanLibrary(w));
@@ -445,12 +457,13 @@ private slots:
         QVERIFY(w.track("A/done.avi", true));
         QVERIFY(w.track("A/todo.avi", false));
         QVERIFY(w.track("A/locked.avi", false));
-        LibraryFixtures::InsertFileRow(w.db(), "missing.avi", w.lib("A/"), 10, LibraryFixtures::FakeChecksum(10, 1));
+        LibraryFixtures::InsertFileRow(w.db(), "missing.avi", w.lib("A/"), 10,
+                                       LibraryFixtures::FakeChecksum(10, 1));
         QString error;
         QVERIFY(w.db().SetLocked("locked.avi", true, &error));
         QStringList offered;
-        const QStringList queued =
-            QueueUnprocessedFiles(w.db(), [&](const QStringList& files) { offered = files; }, &error);
+        const QStringList queued = QueueUnprocessedFiles(
+            w.db(), [&](const QStringList& files) { offered = files; }, &error);
         QCOMPARE(offered, QStringList{w.lib("A/todo.avi")});
         QCOMPARE(queued, offered);
     }

@@ -58,14 +58,13 @@ bool World::track(const QString& relative, bool processed) {
     const QByteArray checksum = ComputeVideoChecksum(path);
     if (checksum.isEmpty()) return false;
     const double modified = Paths::FileDateTime(path);
-    if (LibraryFixtures::InsertFileRow(*db_, info.fileName(), Paths::IncludeSlash(info.path()), info.size(), checksum,
-                                       processed, modified) == 0)
+    if (LibraryFixtures::InsertFileRow(*db_, info.fileName(), Paths::IncludeSlash(info.path()), info.size(),
+                                       checksum, processed, modified) == 0)
         return false;
     qint64 videos = 0;
-    db_->QueryInteger("SELECT count(*) FROM video_details WHERE CheckSum = ?", {QString::fromLatin1(checksum)},
-                      &videos);
-    if (videos == 0)
-        return LibraryFixtures::InsertVideoRow(*db_, checksum, info.completeBaseName()) != 0;
+    db_->QueryInteger("SELECT count(*) FROM video_details WHERE CheckSum = ?",
+                      {QString::fromLatin1(checksum)}, &videos);
+    if (videos == 0) return LibraryFixtures::InsertVideoRow(*db_, checksum, info.completeBaseName()) != 0;
     return true;
 }
 

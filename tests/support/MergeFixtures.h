@@ -23,8 +23,8 @@ public:
     ~World();
 
     bool ok() const { return ok_; }
-    QString root() const { return root_; }      // ends in "/"
-    QString libRoot() const { return lib_; }    // root + "lib/"
+    QString root() const { return root_; }   // ends in "/"
+    QString libRoot() const { return lib_; } // root + "lib/"
     QString lib(const QString& relative) const { return lib_ + relative; }
     AppContext context;
     LibraryDatabase& db() { return *db_; }

@@ -1,0 +1,77 @@
+// A rescan from the window: the merge runs on a worker thread while questions, messages and
+// the view's refresh happen on the window thread, and the unprocessed files are queued.
+#include <QSignalSpy>
+#include <QThread>
+#include <QWidget>
+#include <QtTest>
+
+#include "scan/ui/RescanRun.h"
+#include "support/MergeFixtures.h"
+#include "support/ScanFixtures.h"
+#include "support/ScriptedMessages.h"
+
+class ThreadCheckingMessages : public ScriptedMessages {
+public:
+    bool offThread = false;
+    MessageAnswer askYesNoCancel(const QString& text) override {
+        offThread |= QThread::currentThread() != qApp->thread();
+        return ScriptedMessages::askYesNoCancel(text);
+    }
+    void showInfo(const QString& text, bool onTop) override {
+        offThread |= QThread::currentThread() != qApp->thread();
+        ScriptedMessages::showInfo(text, onTop);
+    }
+};
+
+class RescanRunTest : public QObject {
+    Q_OBJECT
+private slots:
+    void runsOnWorkerAsksOnWindowThread() {
+        MergeFixtures::World w;
+        QVERIFY(w.ok());
+        QVERIFY(w.writeVideo("A/alpha.avi", 1));
+        QVERIFY(w.track("A/alpha.avi"));
+        QVERIFY(w.load());
+        QVERIFY(ScanFixtures::SetMTime(QFile::encodeName(w.lib("A/alpha.avi")), 1'400'000'000));
+        QVERIFY(w.writeVideo("B/new.avi", 2));
+
+        ThreadCheckingMessages messages;
+        messages.yncAnswers = {MessageAnswer::Yes};
+        QWidget window;
+        window.resize(400, 300);
+        window.show();
+        int refreshes = 0;
+        bool refreshOffThread = false;
+        QStringList queued;
+        RescanRun::Hooks hooks;
+        hooks.refreshView = [&] {
+            ++refreshes;
+            refreshOffThread |= QThread::currentThread() != qApp->thread();
+        };
+        hooks.queueUnprocessed = [&](const QStringList& files) { queued = files; };
+        LibraryPathRow row;
+        row.folder = w.libRoot();
+        RescanRun run(&window, w.library, w.context, {row}, hooks);
+        QSignalSpy done(&run, &RescanRun::finished);
+        run.start();
+        QVERIFY(run.isRunning());
+        QVERIFY(run.waitWindow() && run.waitWindow()->isVisible());
+        QVERIFY(done.wait(60000));
+        QVERIFY(!run.isRunning());
+
+        const RescanReport report = done.first().first().value<RescanReport>();
+        QCOMPARE(report.outcome, RescanOutcome::Completed);
+        QCOMPARE(messages.asked.size(), 1);
+        QVERIFY(messages.asked.first().startsWith("Date for file alpha.avi"));
+        QVERIFY(messages.shown.contains("1 new videos inserted into your library\r\n" + w.lib("B/new.avi") +
+                                        "\r\n"));
+        QVERIFY(!messages.offThread);
+        QCOMPARE(refreshes, 1);
+        QVERIFY(!refreshOffThread);
+        QCOMPARE(queued, QStringList{w.lib("B/new.avi")});
+        QCOMPARE(w.fileRows(), QStringList({"A/alpha.avi", "B/new.avi"}));
+    }
+};
+
+QTEST_MAIN(RescanRunTest)
+#include "rescan_run_test.moc"
