@@ -129,7 +129,13 @@ public:
     Run(Library& library, LibraryDatabase& db, AppContext& context, const RescanHooks& hooks)
         : library_(library), db_(db), context_(context), hooks_(hooks), connection_(db.connection()) {}
 
-    ~Run() { commit(); }
+    ~Run() {
+        try {
+            commit();
+        } catch (const MergeError& e) {
+            qCWarning(lcScan) << "rescan: final commit failed:" << e.message;
+        }
+    }
 
     RescanReport report;
 
@@ -181,6 +187,7 @@ private:
     void buildIndexes();
     void indexRecord(TVideoFile* f);
     TVideoFile* exactRecord(const TFileEntry& e) const;
+    void findExactRecords(const TFileTypeList& found);
     std::vector<TVideoFile*> recordsWithChecksum(const QByteArray& checksum) const;
     std::vector<std::vector<TVideoFile*>> checksumGroups() const;
 
@@ -246,6 +253,27 @@ TVideoFile* RescanMerge::Run::exactRecord(const TFileEntry& e) const {
         for (TVideoFile* f : *named)
             if (f->Size == e.Size && f->FileName == e.FileName && f->Path == e.Path) return f;
     return nullptr;
+}
+
+// The look-ups only read the library, so they are shared out among the worker threads.
+void RescanMerge::Run::findExactRecords(const TFileTypeList& found) {
+    const qsizetype n = found.size();
+    exact_.assign(size_t(n), nullptr);
+    constexpr qsizetype kChunk = 4096;
+    std::vector<qsizetype> starts;
+    for (qsizetype i = 0; i < n; i += kChunk)
+        starts.push_back(i);
+    auto lookUp = [this, &found, n](qsizetype start) {
+        const qsizetype end = std::min(n, start + kChunk);
+        for (qsizetype i = start; i < end; ++i)
+            exact_[size_t(i)] = exactRecord(found.at(i));
+    };
+    if (starts.size() <= 1) {
+        for (qsizetype start : starts)
+            lookUp(start);
+        return;
+    }
+    QtConcurrent::blockingMap(starts, lookUp);
 }
 
 std::vector<TVideoFile*> RescanMerge::Run::recordsWithChecksum(const QByteArray& checksum) const {
@@ -657,9 +685,7 @@ void RescanMerge::Run::merge(TFileTypeList& found) {
     try {
         buildIndexes();
         lap("unlinked");
-        exact_.resize(size_t(found.size()));
-        for (qsizetype i = 0; i < found.size(); ++i)
-            exact_[size_t(i)] = exactRecord(found.at(i));
+        findExactRecords(found);
         lap("indexes");
         checkDates(found);
         commit();
