@@ -17,6 +17,7 @@
 
 #include "app/MainWindow.h"
 #include "app/StartupSequence.h"
+#include "scan/ui/RescanCommands.h"
 #include "settings/AppContext.h"
 
 namespace {
@@ -85,6 +86,9 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
         libraryPage->view()->LoadColumns(window.settings());
         return true;
     });
+
+    // Rescan commands: "Rescan Library", F5, " Rescan library" (they wait for startupDone).
+    RescanCommands::Install(window, context);
 
     // ---- FinishStartup, 500 ms after the first show ---------------------------------------
     // Library load on its worker thread behind the "Please wait" window. A failed load has

@@ -1,0 +1,140 @@
+#include "scan/ui/FileOperationCommands.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include "browse/ui/LibraryView.h"
+#include "library/Library.h"
+#include "scan/FileOperations.h"
+#include "scan/ui/RescanCommands.h"
+#include "settings/AppContext.h"
+#include "util/Messages.h"
+
+RenameVideoPanel::RenameVideoPanel(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Panel15x"));
+    setWindowTitle(QStringLiteral("Rename video file"));
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("New filename:"), this));
+    edEditVideoName = new QLineEdit(this);
+    edEditVideoName->setObjectName(QStringLiteral("edEditVideoName"));
+    edEditVideoName->setMinimumWidth(360);
+    layout->addWidget(edEditVideoName, 1);
+    bRenameMediaFile = new QPushButton(QStringLiteral("OK"), this);
+    bRenameMediaFile->setObjectName(QStringLiteral("bRenameMediaFile"));
+    bRenameMediaFile->setDefault(true);
+    bCancelRename = new QPushButton(QStringLiteral("Close"), this);
+    bCancelRename->setObjectName(QStringLiteral("bCancelRename"));
+    bEditFilename_removedots = new QPushButton(QStringLiteral("remove dots"), this);
+    bEditFilename_removedots->setObjectName(QStringLiteral("bEditFilename_removedots"));
+    layout->addWidget(bRenameMediaFile);
+    layout->addWidget(bCancelRename);
+    layout->addWidget(bEditFilename_removedots);
+    connect(bRenameMediaFile, &QPushButton::clicked, this,
+            [this] { emit renameRequested(edEditVideoName->text()); });
+    connect(edEditVideoName, &QLineEdit::returnPressed, this,
+            [this] { emit renameRequested(edEditVideoName->text()); });
+    connect(bCancelRename, &QPushButton::clicked, this, &QDialog::reject);
+    connect(bEditFilename_removedots, &QPushButton::clicked, this,
+            [this] { edEditVideoName->setText(FileOperations::RemoveDots(edEditVideoName->text())); });
+}
+
+FileOperationCommands::FileOperationCommands(LibraryView& view, AppContext& context)
+    : QObject(&view), view_(view), context_(context) {
+    setObjectName(QStringLiteral("FileOperationCommands"));
+}
+
+FileOperationCommands* FileOperationCommands::Install(LibraryView& view, AppContext& context) {
+    auto* commands = new FileOperationCommands(view, context);
+    QTableView* list = view.lvMainView();
+    list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto add = [list](const QString& name, const QString& text, const std::function<void()>& handler) {
+        auto* action = new QAction(text, list);
+        action->setObjectName(name);
+        QObject::connect(action, &QAction::triggered, list, handler);
+        list->addAction(action);
+    };
+    add(QStringLiteral("piRename"), QStringLiteral("Rename video file"),
+        [commands] { commands->piRenameClick(); });
+    add(QStringLiteral("piRemoveFromLibrary"), QStringLiteral("Remove from Library"),
+        [commands] { commands->piRemoveFromLibraryClick(false); });
+    add(QStringLiteral("piRemoveFromLibraryAndDisk"), QStringLiteral("Remove from Library and Disk"),
+        [commands] { commands->piRemoveFromLibraryClick(true); });
+    add(QStringLiteral("piLocateInExplorer"), QStringLiteral("Locate in explorer"),
+        [commands] { commands->piLocateInExplorerClick(); });
+    // The edit always holds the current video's name.
+    connect(&view, &LibraryView::selectionSettled, commands, [commands](TVideoFile* file) {
+        if (commands->panel_ && file) commands->panel_->edEditVideoName->setText(file->FileName);
+    });
+    return commands;
+}
+
+bool FileOperationCommands::busy() const {
+    if (!context_.library || !context_.database) return true;
+    QWidget* window = view_.window();
+    const RescanCommands* rescan = window ? RescanCommands::Of(*window) : nullptr;
+    return rescan && rescan->isRunning();
+}
+
+void FileOperationCommands::piRenameClick() {
+    if (busy()) return;
+    if (!panel_) {
+        panel_ = new RenameVideoPanel(&view_);
+        connect(panel_, &RenameVideoPanel::renameRequested, this,
+                &FileOperationCommands::bRenameMediaFileClick);
+    }
+    if (TVideoFile* file = view_.selectedVideoFile()) panel_->edEditVideoName->setText(file->FileName);
+    panel_->show();
+    panel_->raise();
+    panel_->edEditVideoName->setFocus();
+}
+
+void FileOperationCommands::bRenameMediaFileClick(const QString& typedName) {
+    if (busy() || view_.SelectedRowCount() == 0) return;
+    TVideoFile* file = view_.selectedVideoFile();
+    MessagesDecider decider;
+    if (!file) {
+        decider.tell(QStringLiteral("File ") + Library::FileNamePart(view_.selectedVideoFn()) +
+                     QStringLiteral(" was not found in library"));
+        return;
+    }
+    CurrentVideoNames current{view_.selectedVideoFn(), QString()};
+    FileOperationHooks hooks;
+    hooks.decider = &decider;
+    hooks.current = &current;
+    FileOperations ops(*context_.library, *context_.database, context_, hooks);
+    QString trimmed;
+    const FileOperations::RenameResult result = ops.RenameVideo(file, typedName, &trimmed);
+    if (panel_) panel_->edEditVideoName->setText(trimmed);
+    if (result != FileOperations::RenameResult::Renamed) return;
+    view_.refreshFile(file);
+    // Set the current video anew so that its name follows the rename.
+    view_.SetCurrentVideo(nullptr);
+    view_.SetCurrentVideo(file);
+    view_.lvMainView()->setFocus();
+    if (panel_) panel_->hide();
+}
+
+void FileOperationCommands::piRemoveFromLibraryClick(bool fromDisk) {
+    if (busy()) return;
+    const QList<TVideoFile*> files = view_.GetSelectedVideoFiles();
+    if (files.isEmpty()) return;
+    MessagesDecider decider;
+    FileOperationHooks hooks;
+    hooks.decider = &decider;
+    FileOperations ops(*context_.library, *context_.database, context_, hooks);
+    if (ops.RemoveFiles(files, fromDisk || Messages::IsShiftDown())) view_.RefilterNoDelay();
+}
+
+void FileOperationCommands::piLocateInExplorerClick() {
+    if (!context_.library) return;
+    QString path = view_.selectedVideoFn();
+    if (path.isEmpty()) return;
+    if (!QFileInfo::exists(path))
+        if (const TVideoFile* file = context_.library->FindVideoFileByName(path)) path = file->FullPath();
+    FileManager::LocateInFileManager(path);
+}

@@ -1,0 +1,99 @@
+#include "scan/ui/RescanCommands.h"
+
+#include <QToolButton>
+
+#include "app/MainWindow.h"
+#include "browse/ui/LibraryView.h"
+#include "scan/LibraryScan.h"
+#include "scan/ui/LibraryPathsPage.h"
+#include "scan/ui/RescanRun.h"
+#include "settings/AppContext.h"
+#include "settings/SettingsStore.h"
+#include "util/Messages.h"
+#include "util/Strings.h"
+
+RescanCommands::RescanCommands(MainWindow& window, AppContext& context)
+    : QObject(&window), window_(window), context_(context) {
+    setObjectName(QStringLiteral("RescanCommands"));
+}
+
+RescanCommands* RescanCommands::Install(MainWindow& window, AppContext& context) {
+    auto* commands = new RescanCommands(window, context);
+    window.enableAction(QStringLiteral("miRescanLibrary"), [commands] { commands->rescanAndQueue(); });
+    window.enableAction(QStringLiteral("ActionRescanLibraryX"), [commands] { commands->rescanAndQueue(); });
+    window.setNavAction(QStringLiteral("bRescanLibraryPaths"), [commands] { commands->rescanAndQueue(); });
+    return commands;
+}
+
+RescanCommands* RescanCommands::Of(QObject& window) {
+    return window.findChild<RescanCommands*>(QStringLiteral("RescanCommands"), Qt::FindDirectChildrenOnly);
+}
+
+bool RescanCommands::isRunning() const {
+    return run_ && run_->isRunning();
+}
+
+bool RescanCommands::refresh() {
+    return start(false);
+}
+
+bool RescanCommands::rescanAndQueue() {
+    return start(true);
+}
+
+QList<LibraryPathRow> RescanCommands::libraryRows() const {
+    // The rows as the settings page shows them (edits not saved yet included), else as stored.
+    if (const auto* page = window_.findChild<LibraryPathsPage*>()) return page->rows();
+    const SettingsStore& store = window_.settings();
+    const QString text = store.value(SettingsKeys::VideoExtensions);
+    const QString extensions =
+        Strings::TrimText(text).isEmpty() ? LibraryPaths::DefaultVideoExtensions() : text;
+    return LibraryPaths::FromListViewRows(store.listViewRows(SettingsKeys::MonitorPaths), extensions);
+}
+
+void RescanCommands::setViewFrozen(bool frozen) {
+    for (LibraryView* view : window_.findChildren<LibraryView*>()) {
+        view->setUpdatesEnabled(!frozen);
+        view->setEnabled(!frozen);
+    }
+}
+
+bool RescanCommands::start(bool queue) {
+    QToolButton* button = window_.navButton(QStringLiteral("bRescanLibraryPaths"));
+    if (isRunning() || (button && !button->isEnabled())) return false;
+    if (!context_.library || !context_.startupDone) return false;
+    if (context_.libraryReadOnly) {
+        Messages::ShowInfo(RescanMerge::ReadOnlyText());
+        return false;
+    }
+    const QList<LibraryPathRow> rows = libraryRows();
+    QString invalid;
+    if (LibraryScan::HasInvalidRow(rows, &invalid)) {
+        Messages::ShowError(invalid);
+        return false;
+    }
+    if (button) button->setEnabled(false);
+    window_.SetStatus0(QString());
+    window_.SetStatus1(QStringLiteral("Scanning library paths..."));
+
+    RescanRun::Hooks hooks;
+    hooks.refreshView = [this] {
+        for (LibraryView* view : window_.findChildren<LibraryView*>())
+            view->RefilterNoDelay();
+    };
+    if (queue)
+        hooks.queueUnprocessed = [this](const QStringList& files) { emit unprocessedFilesQueued(files); };
+    setViewFrozen(true);
+    run_ = new RescanRun(&window_, *context_.library, context_, rows, hooks, this);
+    connect(run_, &RescanRun::finished, this, [this, button](const RescanReport& report) {
+        setViewFrozen(false);
+        if (button) button->setEnabled(true);
+        window_.SetStatus0(QStringLiteral("Ready"));
+        window_.SetStatus1(QString());
+        window_.SetStatusPanel(QString());
+        if (run_) run_->deleteLater();
+        emit rescanFinished(report);
+    });
+    run_->start();
+    return true;
+}

@@ -1,0 +1,60 @@
+// The library list's file commands: rename through the panel and removal of the selected
+// files, on the window thread, with the view following.
+#include <QAction>
+#include <QFileInfo>
+#include <QTableView>
+#include <QtTest>
+
+#include "browse/ui/LibraryView.h"
+#include "scan/ui/FileOperationCommands.h"
+#include "support/MergeFixtures.h"
+#include "support/ScriptedMessages.h"
+
+class FileOperationCommandsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void renameAndRemove() {
+        MergeFixtures::World w;
+        QVERIFY(w.ok());
+        QVERIFY(w.writeVideo("A/clip.avi", 1));
+        QVERIFY(w.writeVideo("A/other.avi", 2));
+        QVERIFY(w.track("A/clip.avi"));
+        QVERIFY(w.track("A/other.avi"));
+        QVERIFY(!w.addFrame("clip.avi", 1).isEmpty());
+        QVERIFY(w.load());
+        w.context.library = &w.library;
+        w.context.database = &w.db();
+
+        LibraryView view;
+        view.setLibrary(&w.library);
+        view.RefilterNoDelay();
+        FileOperationCommands* commands = FileOperationCommands::Install(view, w.context);
+        QStringList items;
+        for (QAction* a : view.lvMainView()->actions())
+            items << a->text();
+        QCOMPARE(items, QStringList({"Rename video file", "Remove from Library",
+                                     "Remove from Library and Disk", "Locate in explorer"}));
+
+        ScriptedMessages messages;
+        messages.yncAnswers = {MessageAnswer::Yes, MessageAnswer::Yes};
+        view.ShowVideoInLibrary(w.record("A/clip.avi"), false);
+        QCOMPARE(view.selectedVideoFile(), w.record("A/clip.avi"));
+        commands->piRenameClick();
+        commands->bRenameMediaFileClick(" Clip.Final.avi ");
+        QVERIFY(QFileInfo::exists(w.lib("A/Clip.Final.avi")));
+        QVERIFY(!QFileInfo::exists(w.lib("A/clip.avi")));
+        QCOMPARE(w.framesOf("Clip.Final.avi").size(), 1);
+        QCOMPARE(view.selectedVideoFn(), w.lib("A/Clip.Final.avi"));
+
+        view.ShowVideoInLibrary(w.record("A/other.avi"), false);
+        commands->piRemoveFromLibraryClick(false);
+        QVERIFY(messages.asked.last().startsWith(
+            "You are about to delete from your catalog \r\n file other.avi"));
+        QCOMPARE(w.fileRows(), QStringList{"A/Clip.Final.avi"});
+        QVERIFY(QFileInfo::exists(w.lib("A/other.avi")));
+        QCOMPARE(view.rows().count(), 1);
+    }
+};
+
+QTEST_MAIN(FileOperationCommandsTest)
+#include "file_operation_commands_test.moc"
