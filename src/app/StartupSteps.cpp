@@ -17,6 +17,7 @@
 
 #include "app/MainWindow.h"
 #include "app/StartupSequence.h"
+#include "scan/ui/FileOperationCommands.h"
 #include "scan/ui/RescanCommands.h"
 #include "settings/AppContext.h"
 
@@ -84,6 +85,8 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
                 if (libraryPage && libraryPage->view()) libraryPage->view()->LoadColumns(store);
             });
         libraryPage->view()->LoadColumns(window.settings());
+        // The list's context menu: rename, remove, locate.
+        FileOperationCommands::Install(*libraryPage->view(), context);
         return true;
     });
 
