@@ -1,0 +1,338 @@
+#include "frames/engines/FfmpegGrabber.h"
+
+#include <algorithm>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+constexpr int64_t kNoTime = INT64_MIN;
+constexpr int kSmallPicturePixels = 640 * 480;
+
+int64_t frameTime(const AVFrame* f) {
+    if (f->best_effort_timestamp != AV_NOPTS_VALUE) return f->best_effort_timestamp;
+    return f->pts != AV_NOPTS_VALUE ? f->pts : kNoTime;
+}
+
+} // namespace
+
+FfmpegGrabber::FfmpegGrabber()
+    : pkt_(av_packet_alloc()), frame_(av_frame_alloc()), candidate_(av_frame_alloc()),
+      lastOut_(av_frame_alloc()) {}
+
+FfmpegGrabber::~FfmpegGrabber() {
+    av_packet_free(&pkt_);
+    av_frame_free(&frame_);
+    av_frame_free(&candidate_);
+    av_frame_free(&lastOut_);
+    if (dec_) avcodec_free_context(&dec_);
+    if (sws_) sws_freeContext(sws_);
+}
+
+bool FfmpegGrabber::Open(const QString& path, QDeadlineTimer deadline, QString* error) {
+    if (!input_.Open(path, deadline, error)) return false;
+    AVFormatContext* fmt = input_.Format();
+
+    // The best video stream that is a real video (cover pictures are not).
+    stream_ = -1;
+    const AVCodec* codec = nullptr;
+    const int best = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (best >= 0 && !(fmt->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        stream_ = best;
+    } else {
+        for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+            const AVStream* s = fmt->streams[i];
+            if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+                !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+                stream_ = int(i);
+                codec = avcodec_find_decoder(s->codecpar->codec_id);
+                break;
+            }
+        }
+    }
+    if (stream_ < 0 || !codec) {
+        if (error) *error = QStringLiteral("Could not render file (2)");
+        return false;
+    }
+    for (unsigned i = 0; i < fmt->nb_streams; ++i)
+        fmt->streams[i]->discard = int(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+
+    AVStream* st = fmt->streams[stream_];
+    tbNum_ = st->time_base.num;
+    tbDen_ = st->time_base.den;
+    startTicks_ = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    durationUs_ = fmt->duration > 0  ? fmt->duration
+                  : st->duration > 0 ? av_rescale_q(st->duration, st->time_base, AV_TIME_BASE_Q)
+                                     : 0;
+    if (durationUs_ <= 0) {
+        if (error) *error = QStringLiteral("Could not render file (duration=0)");
+        return false;
+    }
+    endTicks_ = st->duration > 0 ? startTicks_ + st->duration
+                                 : startTicks_ + av_rescale_q(durationUs_, AV_TIME_BASE_Q, st->time_base);
+    AVRational rate =
+        st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate : st->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0) {
+        fps_ = av_q2d(rate);
+        frameTicks_ = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), st->time_base));
+    }
+
+    dec_ = avcodec_alloc_context3(codec);
+    if (!dec_ || avcodec_parameters_to_context(dec_, st->codecpar) < 0) {
+        if (error) *error = QStringLiteral("Could not render file (2)");
+        return false;
+    }
+    dec_->pkt_timebase = st->time_base;
+    // After a seek that did not land on a keyframe, show nothing rather than a broken picture.
+    dec_->flags &= ~AV_CODEC_FLAG_OUTPUT_CORRUPT;
+    // Frame threads cost extra CPU and slow tiny pictures down: one thread for those.
+    dec_->thread_count = dec_->width * dec_->height <= kSmallPicturePixels ? 1 : 0;
+    if (avcodec_open2(dec_, codec, nullptr) < 0) {
+        if (error) *error = QStringLiteral("Could not render file (2)");
+        return false;
+    }
+    size_ = QSize(dec_->width, dec_->height);
+    // The demuxer stands at the start of the file: decoding from here is in order. Positions
+    // count from the first picture, which may lie after the stream's start time.
+    live_ = true;
+    drained_ = false;
+    input_.SetLimits(deadline, nullptr);
+    QString firstError;
+    if (GrabOnce(startTicks_ - 1, false, deadline, &firstError) != Outcome::Picture) {
+        if (error)
+            *error = input_.TimedOut() ? QStringLiteral("Timeout. Could not load video.")
+                                       : QStringLiteral("Could not render file (2)");
+        return false;
+    }
+    if (frameTime(candidate_) != kNoTime) startTicks_ = frameTime(candidate_);
+    return true;
+}
+
+void FfmpegGrabber::ResetDecoderState() {
+    if (dec_) avcodec_flush_buffers(dec_);
+    av_frame_unref(candidate_);
+    av_frame_unref(lastOut_);
+    haveCandidate_ = haveLastOut_ = false;
+    pending_.clear();
+    lastSentDts_ = kNoTime;
+    live_ = true;
+    drained_ = false;
+}
+
+bool FfmpegGrabber::SeekTo(int64_t ticks) {
+    ResetDecoderState();
+    ++stats_.seeks;
+    AVFormatContext* fmt = input_.Format();
+    int rc = -1;
+    // To the very start by bytes where the format allows it: a timestamp seek there can land
+    // inside the first picture's data in formats without an index (MPEG-TS).
+    if (ticks <= startTicks_ && !(fmt->iformat->flags & AVFMT_NO_BYTE_SEEK) &&
+        (fmt->iformat->flags & AVFMT_TS_DISCONT))
+        rc = av_seek_frame(fmt, stream_, 0, AVSEEK_FLAG_BYTE);
+    if (rc < 0) rc = av_seek_frame(fmt, stream_, ticks, AVSEEK_FLAG_BACKWARD);
+    if (rc < 0) rc = avformat_seek_file(fmt, stream_, INT64_MIN, ticks, ticks, 0);
+    if (rc < 0) rc = av_seek_frame(fmt, stream_, 0, AVSEEK_FLAG_BYTE);
+    if (rc < 0) live_ = false;
+    return rc >= 0;
+}
+
+QImage FfmpegGrabber::Grab(qint64 position, QDeadlineTimer deadline, const std::atomic_bool* cancel,
+                           QString* error) {
+    stats_ = {};
+    if (!dec_) {
+        if (error) *error = QStringLiteral("No video is open");
+        return {};
+    }
+    input_.SetLimits(deadline, cancel);
+    const int64_t target = startTicks_ + av_rescale_rnd(std::max<qint64>(0, position), tbDen_,
+                                                        int64_t(tbNum_) * 10000000, AV_ROUND_DOWN);
+    Outcome outcome = GrabOnce(target, allowSkip_, deadline, error);
+    if (outcome == Outcome::Retry) {
+        live_ = false; // a skipped picture was wanted after all: decode everything from a seek
+        outcome = GrabOnce(target, false, deadline, error);
+    }
+    if (outcome != Outcome::Picture) return {};
+    QImage image = ToImage(candidate_);
+    if (image.isNull() && error) *error = QStringLiteral("Could not convert the picture");
+    return image;
+}
+
+bool FfmpegGrabber::ReceiveFrames(int64_t target, bool settled, int64_t targetPts, bool* done) {
+    for (;;) {
+        const int rc = avcodec_receive_frame(dec_, frame_);
+        if (rc < 0) return rc == AVERROR(EAGAIN) || rc == AVERROR_EOF;
+        ++stats_.picturesDecoded;
+        const int64_t t = frameTime(frame_);
+        if (t != kNoTime) pending_.erase(pending_.begin(), pending_.upper_bound(t));
+        av_frame_unref(lastOut_);
+        av_frame_move_ref(lastOut_, frame_);
+        haveLastOut_ = true;
+        if (t == kNoTime || t <= target) {
+            av_frame_unref(candidate_);
+            av_frame_ref(candidate_, lastOut_);
+            haveCandidate_ = true;
+            if (settled && t != kNoTime && t >= targetPts) *done = true;
+        } else {
+            // Pictures come out in time order: the one on screen at the target is already held,
+            // or the target lies before the first picture and this one is shown.
+            if (!haveCandidate_) {
+                av_frame_ref(candidate_, lastOut_);
+                haveCandidate_ = true;
+            }
+            *done = true;
+        }
+    }
+}
+
+FfmpegGrabber::Outcome FfmpegGrabber::GrabOnce(int64_t target, bool allowSkip, QDeadlineTimer deadline,
+                                               QString* error) {
+    AVFormatContext* fmt = input_.Format();
+    AVStream* st = fmt->streams[stream_];
+    const auto fail = [&](const QString& text) {
+        if (error) *error = text;
+        return Outcome::Failed;
+    };
+    const auto interrupted = [&]() {
+        if (!input_.Interrupted()) return false;
+        if (error)
+            *error = deadline.hasExpired() ? QStringLiteral("Timeout while reading the picture")
+                                           : QStringLiteral("Canceled");
+        return true;
+    };
+
+    // Continue in the stream being decoded when the target lies ahead of it and a seek
+    // would not land closer; otherwise seek to the keyframe at or before the target.
+    bool seek = !live_ || drained_;
+    if (!seek && haveLastOut_ && frameTime(lastOut_) != kNoTime && frameTime(lastOut_) > target) seek = true;
+    if (!seek) {
+        const int64_t here = lastSentDts_ != kNoTime ? lastSentDts_ : startTicks_;
+        const int ki = av_index_search_timestamp(st, target, AVSEEK_FLAG_BACKWARD);
+        const AVIndexEntry* key = ki >= 0 ? avformat_index_get_entry(st, ki) : nullptr;
+        if (key)
+            seek = key->timestamp > here;
+        else
+            seek = target - here > av_rescale(5, tbDen_, tbNum_); // no index: seek when over 5 s ahead
+    }
+    // The picture held and the one after it already bracket the target.
+    if (!seek && haveCandidate_ && haveLastOut_ && frameTime(candidate_) != kNoTime &&
+        frameTime(lastOut_) != kNoTime && frameTime(candidate_) <= target && target < frameTime(lastOut_))
+        return Outcome::Picture;
+    int64_t seekTicks = target;
+    int64_t backoff = av_rescale(1, tbDen_, tbNum_);
+    int seekRetries = 0;
+    bool justSeeked = false;
+    if (seek) {
+        if (!SeekTo(seekTicks)) return fail(QStringLiteral("Could not set position"));
+        justSeeked = true;
+    } else {
+        av_frame_unref(candidate_);
+        haveCandidate_ = false;
+        if (haveLastOut_ && (frameTime(lastOut_) == kNoTime || frameTime(lastOut_) <= target)) {
+            av_frame_ref(candidate_, lastOut_);
+            haveCandidate_ = true;
+        }
+    }
+
+    int64_t targetPts = kNoTime;
+    for (int64_t t : pending_)
+        if (t <= target) targetPts = std::max(targetPts, t);
+    if (haveCandidate_ && frameTime(candidate_) != kNoTime)
+        targetPts = std::max(targetPts, frameTime(candidate_));
+    bool settled = lastSentDts_ != kNoTime && lastSentDts_ > target;
+    bool done = haveCandidate_ && settled && frameTime(candidate_) >= targetPts;
+    bool skippedAny = false;
+    int64_t skipLimit = kNoTime;
+    if (allowSkip && frameTicks_ > 0) {
+        const int64_t last = endTicks_ > startTicks_ ? endTicks_ - frameTicks_ : target;
+        skipLimit = std::min(target, last) - 2 * frameTicks_;
+    }
+
+    while (!done) {
+        if (interrupted()) {
+            live_ = false;
+            return Outcome::Failed;
+        }
+        int rc = av_read_frame(fmt, pkt_);
+        if (rc == AVERROR_EXIT || (rc < 0 && input_.Interrupted())) {
+            live_ = false;
+            interrupted();
+            return Outcome::Failed;
+        }
+        if (rc < 0 && !haveCandidate_ && seekTicks > startTicks_ && seekRetries < 8) {
+            // The seek landed after the last keyframe: nothing decodable follows. Step back.
+            ++seekRetries;
+            seekTicks = std::max(startTicks_, seekTicks - backoff);
+            backoff *= 2;
+            if (!SeekTo(seekTicks)) return fail(QStringLiteral("Could not set position"));
+            justSeeked = true;
+            continue;
+        }
+        if (rc < 0) {
+            // End of file (or a damaged tail): the last picture decoded is the one on screen.
+            avcodec_send_packet(dec_, nullptr);
+            ReceiveFrames(target, true, kNoTime, &done);
+            drained_ = true;
+            break;
+        }
+        if (pkt_->stream_index != stream_) {
+            av_packet_unref(pkt_);
+            continue;
+        }
+        const int64_t ts = pkt_->pts != AV_NOPTS_VALUE ? pkt_->pts : pkt_->dts;
+        const int64_t dts = pkt_->dts != AV_NOPTS_VALUE ? pkt_->dts : pkt_->pts;
+        if (justSeeked) {
+            justSeeked = false;
+            // Demuxers without an index can land after the target: step back and try again.
+            if (ts != AV_NOPTS_VALUE && ts > target && seekTicks > startTicks_ && seekRetries < 8) {
+                av_packet_unref(pkt_);
+                ++seekRetries;
+                seekTicks = std::max(startTicks_, seekTicks - backoff);
+                backoff *= 2;
+                if (!SeekTo(seekTicks)) return fail(QStringLiteral("Could not set position"));
+                justSeeked = true;
+                continue;
+            }
+        }
+        if (ts != AV_NOPTS_VALUE && ts <= target) targetPts = std::max(targetPts, ts);
+        if (dts != AV_NOPTS_VALUE && dts > target) settled = true;
+        const bool skip = skipLimit != kNoTime && !settled && ts != AV_NOPTS_VALUE && ts < skipLimit;
+        dec_->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+        skippedAny = skippedAny || skip;
+        rc = avcodec_send_packet(dec_, pkt_);
+        if (rc == AVERROR(EAGAIN)) {
+            ReceiveFrames(target, settled, targetPts, &done);
+            rc = avcodec_send_packet(dec_, pkt_);
+        }
+        av_packet_unref(pkt_);
+        ++stats_.packetsSent;
+        if (ts != AV_NOPTS_VALUE) pending_.insert(ts);
+        if (dts != AV_NOPTS_VALUE) lastSentDts_ = dts;
+        ReceiveFrames(target, settled, targetPts, &done);
+    }
+    dec_->skip_frame = AVDISCARD_DEFAULT;
+    if (!haveCandidate_) return fail(QStringLiteral("No picture could be decoded"));
+    const int64_t got = frameTime(candidate_);
+    if (skippedAny && targetPts != kNoTime && got != kNoTime && got < targetPts) return Outcome::Retry;
+    return Outcome::Picture;
+}
+
+QImage FfmpegGrabber::ToImage(const AVFrame* f) {
+    if (!f || f->width <= 0 || f->height <= 0) return {};
+    sws_ = sws_getCachedContext(sws_, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
+                                AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!sws_) return {};
+    const int cs = f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
+    sws_setColorspaceDetails(sws_, sws_getCoefficients(cs), f->color_range == AVCOL_RANGE_JPEG,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    QImage image(f->width, f->height, QImage::Format_RGB32);
+    if (image.isNull()) return {};
+    uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(sws_, f->data, f->linesize, 0, f->height, dst, dstStride);
+    return image;
+}

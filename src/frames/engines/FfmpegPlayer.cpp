@@ -1,0 +1,286 @@
+#include "frames/engines/FfmpegPlayer.h"
+
+#include <chrono>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QDateTime>
+#include <QImage>
+#include <QMediaDevices>
+#include <QMetaObject>
+
+#include "frames/engines/FfmpegInput.h"
+#include "frames/engines/VideoEngine.h"
+
+namespace {
+
+constexpr int kChannels = 2;
+constexpr int kBytesPerFrame = kChannels * 2; // interleaved 16-bit stereo
+constexpr qint64 kMaxBufferedMs = 500;
+constexpr size_t kMaxQueuedPictures = 4;
+
+qint64 nowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+} // namespace
+
+void AudioRing::Push(const char* data, qint64 size) {
+    std::lock_guard lock(mutex_);
+    data_.append(data, size);
+}
+
+qint64 AudioRing::Buffered() const {
+    std::lock_guard lock(mutex_);
+    return data_.size();
+}
+
+qint64 AudioRing::bytesAvailable() const {
+    return Buffered() + QIODevice::bytesAvailable();
+}
+
+qint64 AudioRing::readData(char* data, qint64 maxSize) {
+    std::lock_guard lock(mutex_);
+    const qint64 n = std::min<qint64>(maxSize, data_.size());
+    memcpy(data, data_.constData(), size_t(n));
+    data_.remove(0, n);
+    consumed_ += n;
+    return n;
+}
+
+FfmpegPlayer::FfmpegPlayer(const QString& path, qint64 start, int volume, bool withAudio,
+                           VideoSurface* surface)
+    : path_(path), start_(start), volume_(volume), withAudio_(withAudio), surface_(surface),
+      position_(start) {}
+
+FfmpegPlayer::~FfmpegPlayer() {
+    Stop();
+}
+
+void FfmpegPlayer::Start() {
+    // The sink lives on this object's thread (it needs that thread's event loop); it pulls
+    // from the ring that the decode thread fills.
+    if (withAudio_ && !QMediaDevices::defaultAudioOutput().isNull()) {
+        QAudioFormat format;
+        format.setSampleRate(48000);
+        format.setChannelCount(kChannels);
+        format.setSampleFormat(QAudioFormat::Int16);
+        sink_ = new QAudioSink(QMediaDevices::defaultAudioOutput(), format, this);
+        sink_->setVolume(volume_ / 100.0);
+        sink_->setBufferSize(48000 * kBytesPerFrame / 10);
+        ring_.open(QIODevice::ReadOnly);
+        sampleRate_ = 48000;
+    }
+    wallStartMs_ = nowMs();
+    thread_ = std::thread([this] { Run(); });
+}
+
+void FfmpegPlayer::Stop() {
+    quit_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (sink_) {
+        sink_->stop();
+        delete sink_;
+        sink_ = nullptr;
+    }
+}
+
+void FfmpegPlayer::SetVolume(int volume) {
+    volume_ = volume;
+    if (sink_) sink_->setVolume(volume / 100.0);
+}
+
+qint64 FfmpegPlayer::ClockPosition() const {
+    if (wallAfterAudio_) return wallBase_ + (nowMs() - wallStartMs_) * 10000;
+    if (audioStarted_ && sampleRate_ > 0) {
+        const qint64 played = std::max<qint64>(0, ring_.Consumed() - sinkLatencyBytes_);
+        return start_ + played * 10000000 / (qint64(sampleRate_) * kBytesPerFrame);
+    }
+    return start_ + (nowMs() - wallStartMs_) * 10000;
+}
+
+void FfmpegPlayer::Run() {
+    FfmpegInput input;
+    QString error;
+    input.SetLimits(QDeadlineTimer::Forever, &quit_);
+    if (!input.Open(path_, QDeadlineTimer(4000), &error)) {
+        qCWarning(lcFfmpeg).noquote() << "playback could not open the file:" << error;
+        emit finished();
+        return;
+    }
+    input.SetLimits(QDeadlineTimer::Forever, &quit_);
+    AVFormatContext* fmt = input.Format();
+    const int vs = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int as = sampleRate_ > 0 ? av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, vs, nullptr, 0) : -1;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i)
+        fmt->streams[i]->discard = (int(i) == vs || int(i) == as) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+
+    const auto openDecoder = [&](int index) -> AVCodecContext* {
+        if (index < 0) return nullptr;
+        const AVStream* st = fmt->streams[index];
+        const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+        AVCodecContext* ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
+        if (!ctx) return nullptr;
+        avcodec_parameters_to_context(ctx, st->codecpar);
+        ctx->pkt_timebase = st->time_base;
+        ctx->thread_count = 0;
+        if (avcodec_open2(ctx, codec, nullptr) < 0) avcodec_free_context(&ctx);
+        return ctx;
+    };
+    AVCodecContext* vdec = openDecoder(vs);
+    AVCodecContext* adec = openDecoder(as);
+    SwrContext* swr = nullptr;
+    if (adec) {
+        AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
+        if (swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S16, sampleRate_, &adec->ch_layout,
+                                adec->sample_fmt, adec->sample_rate, 0, nullptr) < 0 ||
+            swr_init(swr) < 0) {
+            swr_free(&swr);
+            avcodec_free_context(&adec);
+        }
+    }
+    // Positions count from the video's first picture; audio and video share that origin.
+    const AVStream* vst = vs >= 0 ? fmt->streams[vs] : nullptr;
+    const int64_t originUs = vst && vst->start_time != AV_NOPTS_VALUE
+                                 ? av_rescale_q(vst->start_time, vst->time_base, AV_TIME_BASE_Q)
+                                 : 0;
+    const auto toPosition = [&](int64_t ts, AVRational tb) {
+        return (av_rescale_q(ts, tb, AV_TIME_BASE_Q) - originUs) * 10;
+    };
+    av_seek_frame(fmt, -1, originUs + start_ / 10, AVSEEK_FLAG_BACKWARD);
+
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    SwsContext* sws = nullptr;
+    std::deque<std::pair<qint64, QImage>> pictures;
+    bool eof = false;
+    bool audioSkipDone = false;
+
+    const auto present = [&]() {
+        const qint64 clock = ClockPosition();
+        while (!pictures.empty() && pictures.front().first <= clock) {
+            auto [pos, image] = std::move(pictures.front());
+            pictures.pop_front();
+            if (!pictures.empty() && pictures.front().first <= clock) continue; // late: drop
+            surface_->SetPicture(image, pos);
+            position_ = pos;
+            emit pictureShown(pos);
+            emit positionChanged(pos);
+        }
+    };
+    const auto startAudio = [&]() {
+        if (audioStarted_ || !sink_) return;
+        audioStarted_ = true;
+        sinkLatencyBytes_ = sink_->bufferSize();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (sink_) sink_->start(&ring_);
+            },
+            Qt::QueuedConnection);
+    };
+    const auto receiveVideo = [&]() {
+        while (avcodec_receive_frame(vdec, frame) == 0) {
+            const int64_t ts = frame->best_effort_timestamp;
+            const qint64 pos = ts == AV_NOPTS_VALUE ? position_.load() : toPosition(ts, vst->time_base);
+            if (pos + 10000 * 40 < start_ && !pictures.empty()) {
+                av_frame_unref(frame);
+                continue;
+            }
+            if (pos < start_) pictures.clear(); // keep only the last picture before the start
+            sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format),
+                                       frame->width, frame->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr,
+                                       nullptr, nullptr);
+            QImage image(frame->width, frame->height, QImage::Format_RGB32);
+            if (sws && !image.isNull()) {
+                uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+                int stride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+                pictures.emplace_back(std::max(pos, start_), std::move(image));
+            }
+            av_frame_unref(frame);
+        }
+    };
+    const auto receiveAudio = [&]() {
+        while (avcodec_receive_frame(adec, frame) == 0) {
+            const int64_t ts = frame->best_effort_timestamp;
+            qint64 pos = ts == AV_NOPTS_VALUE ? start_ : toPosition(ts, fmt->streams[as]->time_base);
+            int outSamples = swr_get_out_samples(swr, frame->nb_samples);
+            QByteArray buf(outSamples * kBytesPerFrame, Qt::Uninitialized);
+            uint8_t* out[1] = {reinterpret_cast<uint8_t*>(buf.data())};
+            int got = swr_convert(swr, out, outSamples, const_cast<const uint8_t**>(frame->extended_data),
+                                  frame->nb_samples);
+            av_frame_unref(frame);
+            if (got <= 0) continue;
+            qint64 bytes = qint64(got) * kBytesPerFrame;
+            const char* data = buf.constData();
+            if (!audioSkipDone) {
+                // Cut the sound before the start position so that the clock starts there.
+                const qint64 skipSamples = std::max<qint64>(0, (start_ - pos) * sampleRate_ / 10000000);
+                const qint64 skip = std::min<qint64>(bytes, skipSamples * kBytesPerFrame);
+                data += skip;
+                bytes -= skip;
+                if (bytes <= 0) continue;
+                audioSkipDone = true;
+            }
+            ring_.Push(data, bytes);
+            startAudio();
+        }
+    };
+
+    while (!quit_) {
+        present();
+        const bool audioFull =
+            adec && ring_.Buffered() > qint64(sampleRate_) * kBytesPerFrame * kMaxBufferedMs / 1000;
+        const bool videoFull = pictures.size() >= kMaxQueuedPictures;
+        if (eof || audioFull || (videoFull && !adec) || (videoFull && audioStarted_)) {
+            if (eof && pictures.empty() && (!adec || ring_.Buffered() == 0)) break;
+            if (eof && audioStarted_ && ring_.Buffered() == 0 && !wallAfterAudio_) {
+                // The sound ended before the pictures: the wall clock takes over from here.
+                wallBase_ = ClockPosition();
+                wallStartMs_ = nowMs();
+                wallAfterAudio_ = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        const int rc = av_read_frame(fmt, pkt);
+        if (rc < 0) {
+            if (vdec) {
+                avcodec_send_packet(vdec, nullptr);
+                receiveVideo();
+            }
+            if (adec) {
+                avcodec_send_packet(adec, nullptr);
+                receiveAudio();
+            }
+            eof = true;
+            continue;
+        }
+        if (pkt->stream_index == vs && vdec) {
+            avcodec_send_packet(vdec, pkt);
+            receiveVideo();
+        } else if (pkt->stream_index == as && adec) {
+            avcodec_send_packet(adec, pkt);
+            receiveAudio();
+        }
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    av_frame_free(&frame);
+    sws_freeContext(sws);
+    swr_free(&swr);
+    avcodec_free_context(&vdec);
+    avcodec_free_context(&adec);
+    if (!quit_) emit finished();
+}

@@ -1,0 +1,472 @@
+#include "frames/engines/VlcEngine.h"
+
+#include <chrono>
+#include <cstring>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include <vlc/vlc.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+Q_LOGGING_CATEGORY(lcVlc, "lumivault.engine.vlc", QtInfoMsg)
+
+namespace {
+
+void logCb(void*, int level, const libvlc_log_t*, const char* fmt, va_list args) {
+    if (level < LIBVLC_WARNING) return;
+    char line[1024];
+    std::vsnprintf(line, sizeof line, fmt, args);
+    if (level >= LIBVLC_ERROR)
+        qCWarning(lcVlc).noquote() << line;
+    else
+        qCDebug(lcVlc).noquote() << line;
+}
+
+libvlc_instance_t* vlcInstance() {
+    static libvlc_instance_t* instance = [] {
+        const char* args[] = {"--intf=dummy",
+                              "--no-video-title-show",
+                              "--no-stats",
+                              "--no-snapshot-preview",
+                              "--no-osd",
+                              "--no-sub-autodetect-file",
+                              "--no-xlib",
+                              "--no-media-library",
+                              "--no-drop-late-frames",
+                              "--no-skip-frames",
+                              "--no-avcodec-hurry-up"};
+        libvlc_instance_t* i = libvlc_new(int(sizeof args / sizeof args[0]), args);
+        if (i)
+            libvlc_log_set(i, logCb, nullptr);
+        else
+            qCWarning(lcVlc) << "libVLC did not initialise; the VLC engine is not available";
+        return i;
+    }();
+    return instance;
+}
+
+const QString kEnded = QStringLiteral("The video ended before the picture arrived");
+
+// How long a seek while paused may take to show its picture before playback is resumed.
+constexpr int kPausedSeekWaitMs = 1500;
+
+void sleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+} // namespace
+
+bool VlcEngine::IsAvailable() {
+    return vlcInstance() != nullptr;
+}
+
+VlcEngine::VlcEngine(bool withAudio, QObject* parent) : VideoEngine(parent), withAudio_(withAudio) {}
+
+VlcEngine::~VlcEngine() {
+    seekFuture_.waitForFinished();
+    Close();
+}
+
+unsigned VlcEngine::SetupCb(void** opaque, char* chroma, unsigned* width, unsigned* height, unsigned* pitches,
+                            unsigned* lines) {
+    auto* self = static_cast<VlcEngine*>(*opaque);
+    std::memcpy(chroma, "RV32", 4);
+    std::lock_guard lock(self->pictureMutex_);
+    self->bufWidth_ = *width;
+    self->bufHeight_ = *height;
+    self->bufPitch_ = *width * 4;
+    pitches[0] = self->bufPitch_;
+    lines[0] = *height;
+    // A few spare lines: decoders may write past the last visible line.
+    self->buffer_.assign(size_t(self->bufPitch_) * (*height + 32), 0);
+    return 1;
+}
+
+void VlcEngine::CleanupCb(void*) {}
+
+void* VlcEngine::LockCb(void* opaque, void** planes) {
+    auto* self = static_cast<VlcEngine*>(opaque);
+    self->pictureMutex_.lock();
+    planes[0] = self->buffer_.data();
+    return nullptr;
+}
+
+void VlcEngine::UnlockCb(void* opaque, void*, void* const*) {
+    static_cast<VlcEngine*>(opaque)->pictureMutex_.unlock();
+}
+
+QImage VlcEngine::CopyPicture() {
+    // The buffer is padded; the visible size comes from libvlc_video_get_size.
+    int w = visibleW_, h = visibleH_;
+    if (w <= 0 || h <= 0 || unsigned(w) > bufWidth_ || unsigned(h) > bufHeight_) {
+        w = int(bufWidth_);
+        h = int(bufHeight_);
+    }
+    QImage image(w, h, QImage::Format_RGB32);
+    if (image.isNull() || buffer_.empty()) return {};
+    for (int y = 0; y < h; ++y) {
+        const auto* src = reinterpret_cast<const quint32*>(buffer_.data() + size_t(y) * bufPitch_);
+        auto* dst = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            dst[x] = src[x] | 0xff000000u;
+    }
+    return image;
+}
+
+void VlcEngine::DisplayCb(void* opaque, void*) {
+    auto* self = static_cast<VlcEngine*>(opaque);
+    QImage copy;
+    {
+        std::lock_guard lock(self->pictureMutex_);
+        ++self->displayed_;
+        copy = self->CopyPicture();
+        if (self->captureArmed_ && self->displayed_ > self->captureAfter_ &&
+            (self->captured_.isNull() || self->captureLast_))
+            self->captured_ = copy;
+        self->lastShown_ = copy;
+    }
+    self->pictureCv_.notify_all();
+    const qint64 position = self->timeMs_ * 10000;
+    self->surface_.SetPicture(copy, position);
+    emit self->pictureReady(position);
+}
+
+void VlcEngine::EventCb(const libvlc_event_t* event, void* opaque) {
+    auto* self = static_cast<VlcEngine*>(opaque);
+    if (event->type == libvlc_MediaPlayerTimeChanged) {
+        self->timeMs_ = event->u.media_player_time_changed.new_time;
+        emit self->positionChanged(self->timeMs_ * 10000);
+    }
+}
+
+bool VlcEngine::StartAndWaitForPicture(QDeadlineTimer deadline, const std::atomic_bool* cancel,
+                                       QString* error) {
+    quint64 before;
+    {
+        std::lock_guard lock(pictureMutex_);
+        before = displayed_;
+    }
+    libvlc_media_player_play(player_);
+    QElapsedTimer playing;
+    for (;;) {
+        {
+            std::unique_lock lock(pictureMutex_);
+            pictureCv_.wait_for(lock, std::chrono::milliseconds(10), [&] { return displayed_ > before; });
+            if (displayed_ > before) return true;
+        }
+        if (cancel && *cancel) {
+            if (error) *error = QStringLiteral("Canceled");
+            return false;
+        }
+        if (deadline.hasExpired()) {
+            if (error) *error = QStringLiteral("Timeout. Could not load video.");
+            return false;
+        }
+        const libvlc_state_t state = libvlc_media_player_get_state(player_);
+        if (state == libvlc_Error) {
+            if (error)
+                *error =
+                    QStringLiteral("Could not render file (1): exception details: libVLC could not play it");
+            return false;
+        }
+        if (state == libvlc_Ended || (state == libvlc_Stopped && playing.isValid())) {
+            if (error) *error = QStringLiteral("Could not render file (2)");
+            return false;
+        }
+        if (state == libvlc_Playing && !playing.isValid()) playing.start();
+        if (playing.isValid() && playing.elapsed() > 1500 && libvlc_video_get_track_count(player_) <= 0) {
+            if (error) *error = QStringLiteral("Could not render file (2)");
+            return false;
+        }
+    }
+}
+
+void VlcEngine::PauseAndWait() {
+    libvlc_media_player_set_pause(player_, 1);
+    for (int i = 0; i < 200 && libvlc_media_player_get_state(player_) == libvlc_Playing; ++i)
+        sleepMs(5);
+    // Pictures already on their way are still shown after the pause: let them pass.
+    quint64 seen = ~quint64(0);
+    for (int i = 0; i < 30; ++i) {
+        quint64 now;
+        {
+            std::lock_guard lock(pictureMutex_);
+            now = displayed_;
+        }
+        if (now == seen) break;
+        seen = now;
+        sleepMs(40);
+    }
+}
+
+void VlcEngine::UpdateVisibleSize() {
+    if (visibleW_ > 0 && visibleH_ > 0) return;
+    unsigned w = 0, h = 0;
+    for (int i = 0; i < 50; ++i) {
+        if (libvlc_video_get_size(player_, 0, &w, &h) == 0 && w > 0 && h > 0) break;
+        sleepMs(10);
+    }
+    std::lock_guard lock(pictureMutex_);
+    visible_ = QSize(int(w), int(h));
+    visibleW_ = int(w);
+    visibleH_ = int(h);
+}
+
+bool VlcEngine::Open(const QString& path, QDeadlineTimer deadline, QString* error) {
+    Close();
+    libvlc_instance_t* instance = vlcInstance();
+    if (!instance) {
+        if (error) *error = QStringLiteral("VLC is not available");
+        return false;
+    }
+    if (!IsRegularMediaFile(path)) {
+        if (error)
+            *error = QStringLiteral("Could not render file (1): exception details: not a regular file");
+        return false;
+    }
+    std::lock_guard grab(grabMutex_);
+    media_ = libvlc_media_new_path(instance, QFile::encodeName(path).constData());
+    if (!media_) {
+        if (error)
+            *error = QStringLiteral("Could not render file (1): exception details: libVLC refused the file");
+        return false;
+    }
+    if (!withAudio_) libvlc_media_add_option(media_, ":no-audio");
+    libvlc_media_add_option(media_, ":no-sub-autodetect-file");
+    player_ = libvlc_media_player_new_from_media(media_);
+    libvlc_video_set_callbacks(player_, &VlcEngine::LockCb, &VlcEngine::UnlockCb, &VlcEngine::DisplayCb,
+                               this);
+    libvlc_video_set_format_callbacks(player_, &VlcEngine::SetupCb, &VlcEngine::CleanupCb);
+    libvlc_event_attach(libvlc_media_player_event_manager(player_), libvlc_MediaPlayerTimeChanged,
+                        &VlcEngine::EventCb, this);
+    {
+        std::lock_guard lock(pictureMutex_);
+        displayed_ = 0;
+        captureArmed_ = false;
+    }
+    timeMs_ = 0;
+    bool ok = StartAndWaitForPicture(deadline, nullptr, error);
+    if (ok) {
+        // The length may trail the first picture by a moment.
+        for (int i = 0; i < 100 && libvlc_media_player_get_length(player_) <= 0 && !deadline.hasExpired();
+             ++i)
+            sleepMs(5);
+        lengthMs_ = double(libvlc_media_player_get_length(player_));
+        if (lengthMs_ <= 0) {
+            if (error) *error = QStringLiteral("Could not render file (duration=0)");
+            ok = false;
+        }
+    }
+    if (ok) {
+        UpdateVisibleSize();
+        fps_ = 0;
+        libvlc_media_track_t** tracks = nullptr;
+        const unsigned count = libvlc_media_tracks_get(media_, &tracks);
+        for (unsigned i = 0; i < count && fps_ <= 0; ++i)
+            if (tracks[i]->i_type == libvlc_track_video && tracks[i]->video->i_frame_rate_den > 0)
+                fps_ = double(tracks[i]->video->i_frame_rate_num) / tracks[i]->video->i_frame_rate_den;
+        if (tracks) libvlc_media_tracks_release(tracks, count);
+        libvlc_audio_set_volume(player_, volume_);
+        PauseAndWait();
+        path_ = path;
+        return true;
+    }
+    libvlc_media_player_stop(player_);
+    libvlc_media_player_release(player_);
+    libvlc_media_release(media_);
+    player_ = nullptr;
+    media_ = nullptr;
+    lengthMs_ = 0;
+    return false;
+}
+
+void VlcEngine::Close() {
+    std::lock_guard grab(grabMutex_);
+    if (!player_) return;
+    libvlc_media_player_stop(player_);
+    libvlc_media_player_release(player_);
+    libvlc_media_release(media_);
+    player_ = nullptr;
+    media_ = nullptr;
+    path_.clear();
+    lengthMs_ = 0;
+    visible_ = QSize();
+    visibleW_ = visibleH_ = 0;
+    fps_ = 0;
+    surface_.Clear();
+}
+
+bool VlcEngine::IsOpen() const {
+    std::lock_guard grab(grabMutex_);
+    return player_ != nullptr;
+}
+
+QString VlcEngine::FileName() const {
+    std::lock_guard grab(grabMutex_);
+    return path_;
+}
+
+double VlcEngine::LengthMs() const {
+    return lengthMs_;
+}
+
+qint64 VlcEngine::StopPosition() const {
+    return qint64(lengthMs_ * 10000);
+}
+
+QSize VlcEngine::PictureSize() const {
+    return QSize(visibleW_, visibleH_);
+}
+
+QImage VlcEngine::Grab(qint64 position, QDeadlineTimer deadline, const std::atomic_bool* cancel,
+                       QString* error) {
+    std::lock_guard grab(grabMutex_);
+    if (!player_) {
+        if (error) *error = QStringLiteral("No video is open");
+        return {};
+    }
+    UpdateVisibleSize();
+    // libVLC drops the pictures before the time it starts at and shows the first one at or
+    // after it; starting at the beginning of the picture on screen at the target makes that
+    // picture the first one shown.
+    qint64 ms = std::max<qint64>(0, position / 10000);
+    if (fps_ > 0) {
+        qint64 index = qint64(std::floor(double(position) * fps_ / 1e7 + 1e-6));
+        const qint64 last = std::max<qint64>(0, qint64(std::ceil(lengthMs_ * fps_ / 1000.0 - 1e-6)) - 1);
+        index = std::clamp<qint64>(index, 0, last);
+        ms = qint64(std::floor(double(index) * 1000.0 / fps_));
+    } else {
+        ms = std::min<qint64>(ms, std::max<qint64>(0, qint64(lengthMs_) - 1));
+    }
+    QString failure;
+    QImage picture = CaptureFrom(ms, false, deadline, cancel, &failure);
+    if (picture.isNull() && failure == kEnded) {
+        // Past the last picture libVLC may end without showing one: play the last second
+        // and keep the last picture it shows.
+        picture = CaptureFrom(std::max<qint64>(0, ms - 1000), true, deadline, cancel, &failure);
+    }
+    if (picture.isNull() && error) *error = failure;
+    return picture;
+}
+
+QImage VlcEngine::CaptureFrom(qint64 ms, bool keepLast, QDeadlineTimer deadline,
+                              const std::atomic_bool* cancel, QString* failure) {
+    // Every grab starts the file afresh at its time, so no picture from before can slip in:
+    // a seek in a running player lets already decoded pictures through first.
+    libvlc_media_player_stop(player_);
+    libvlc_media_t* media = libvlc_media_new_path(vlcInstance(), QFile::encodeName(path_).constData());
+    if (!media) {
+        *failure = QStringLiteral("libVLC refused the file");
+        return {};
+    }
+    libvlc_media_add_option(media, ":no-audio");
+    libvlc_media_add_option(media, ":no-sub-autodetect-file");
+    libvlc_media_add_option(
+        media, QStringLiteral(":start-time=%1").arg(double(ms) / 1000.0, 0, 'f', 3).toUtf8().constData());
+    libvlc_media_player_set_media(player_, media);
+    libvlc_media_release(media);
+    {
+        std::lock_guard lock(pictureMutex_);
+        captureAfter_ = displayed_;
+        captureArmed_ = true;
+        captureLast_ = keepLast;
+        captured_ = QImage();
+    }
+    libvlc_media_player_play(player_);
+    QImage picture;
+    for (;;) {
+        std::unique_lock lock(pictureMutex_);
+        pictureCv_.wait_for(lock, std::chrono::milliseconds(10));
+        if (!keepLast && !captured_.isNull()) {
+            picture = captured_;
+            break;
+        }
+        lock.unlock();
+        const libvlc_state_t state = libvlc_media_player_get_state(player_);
+        const bool ended = state == libvlc_Ended || state == libvlc_Error;
+        if (ended && keepLast) {
+            std::lock_guard again(pictureMutex_);
+            picture = captured_;
+            if (picture.isNull()) *failure = kEnded;
+            break;
+        }
+        if (cancel && *cancel) {
+            *failure = QStringLiteral("Canceled");
+            break;
+        }
+        if (deadline.hasExpired()) {
+            *failure = QStringLiteral("Timeout while reading the picture");
+            break;
+        }
+        if (ended) {
+            *failure = kEnded;
+            break;
+        }
+    }
+    {
+        std::lock_guard lock(pictureMutex_);
+        captureArmed_ = false;
+        captured_ = QImage();
+    }
+    PauseAndWait();
+    return picture;
+}
+
+void VlcEngine::Seek(qint64 position) {
+    if (IsPlaying()) {
+        std::lock_guard grab(grabMutex_);
+        if (player_) libvlc_media_player_set_time(player_, std::max<qint64>(0, position / 10000));
+        return;
+    }
+    // Paused: fetch the picture like a grab, away from the caller's thread.
+    seekFuture_.waitForFinished();
+    seekFuture_ = QtConcurrent::run([this, position] {
+        QString error;
+        const QImage picture = Grab(position, QDeadlineTimer(10000), nullptr, &error);
+        if (picture.isNull()) return;
+        surface_.SetPicture(picture, position);
+        emit pictureReady(position);
+    });
+}
+
+qint64 VlcEngine::Position() const {
+    std::lock_guard grab(grabMutex_);
+    if (!player_) return 0;
+    return qint64(libvlc_media_player_get_time(player_)) * 10000;
+}
+
+void VlcEngine::Play() {
+    std::lock_guard grab(grabMutex_);
+    if (!player_) return;
+    const libvlc_state_t state = libvlc_media_player_get_state(player_);
+    if (state == libvlc_Ended || state == libvlc_Stopped) {
+        libvlc_media_player_stop(player_);
+        libvlc_media_player_play(player_);
+    } else {
+        libvlc_media_player_set_pause(player_, 0);
+    }
+}
+
+void VlcEngine::Pause() {
+    std::lock_guard grab(grabMutex_);
+    if (player_) libvlc_media_player_set_pause(player_, 1);
+}
+
+bool VlcEngine::IsPlaying() const {
+    std::lock_guard grab(grabMutex_);
+    return player_ && libvlc_media_player_is_playing(player_);
+}
+
+void VlcEngine::SetVolume(int volume) {
+    volume_ = std::clamp(volume, 0, 100);
+    std::lock_guard grab(grabMutex_);
+    if (player_) libvlc_audio_set_volume(player_, volume_);
+}
+
+int VlcEngine::Volume() const {
+    return volume_;
+}

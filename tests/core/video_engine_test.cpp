@@ -1,0 +1,198 @@
+// Exact grabs, lengths and concurrency of the real engines on clips that show their frame number.
+#include <QtConcurrent/QtConcurrentRun>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "frames/engines/FfmpegEngine.h"
+#include "frames/engines/VideoEngine.h"
+#include "frames/engines/VlcEngine.h"
+#include "support/MediaFixtures.h"
+
+using namespace MediaFixtures;
+
+namespace {
+
+constexpr int kFps = 25;
+constexpr qint64 kFrame = 10000000 / kFps; // one picture in 100-ns units
+constexpr int kLastFrame = 99;             // 4 s at 25 pictures a second
+
+QList<qint64> samplePositions() {
+    QList<qint64> positions;
+    for (int f : {0, 1, 12, 24, 25, 26, 37, 49, 50, 51, 74, 75, 98, 99}) {
+        positions << f * kFrame << f * kFrame + kFrame / 2 << f * kFrame + kFrame - 1;
+    }
+    positions << 41000000 << 60000000; // past the end
+    return positions;
+}
+
+int expectedFrame(qint64 position) {
+    return int(std::min<qint64>(position / kFrame, kLastFrame));
+}
+
+} // namespace
+
+class VideoEngineTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString clip(const QString& name) const { return dir_.filePath(name); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        QString error;
+        QVERIFY2(MakeNumberedClip(clip("clip.mp4"), 4, kFps, H264Encoder(kFps), {}, &error),
+                 qPrintable(error));
+        QVERIFY2(MakeNumberedClip(clip("clip.mkv"), 4, kFps, H264Encoder(kFps), {}, &error),
+                 qPrintable(error));
+        QVERIFY2(MakeNumberedClip(clip("clip.avi"), 4, kFps, {"-c:v", "mpeg4", "-q:v", "3", "-g", "25"}, {},
+                                  &error),
+                 qPrintable(error));
+        // MPEG-TS starts its clock well after zero.
+        QVERIFY2(MakeNumberedClip(clip("clip.ts"), 4, kFps, H264Encoder(kFps),
+                                  {"-output_ts_offset", "7", "-f", "mpegts"}, &error),
+                 qPrintable(error));
+    }
+
+    void exactGrabs_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("backwards");
+        QList<EngineKind> kinds{EngineKind::FFmpeg};
+        if (VlcEngine::IsAvailable()) kinds << EngineKind::Vlc;
+        for (EngineKind kind : kinds) {
+            const char* engine = kind == EngineKind::FFmpeg ? "ffmpeg" : "vlc";
+            for (const char* file : {"clip.mp4", "clip.mkv", "clip.avi", "clip.ts"}) {
+                QTest::addRow("%s %s forwards", engine, file) << int(kind) << QString(file) << false;
+                if (kind == EngineKind::FFmpeg)
+                    QTest::addRow("%s %s backwards", engine, file) << int(kind) << QString(file) << true;
+            }
+        }
+    }
+
+    // The picture for a position is the one on screen there, across keyframes, either way.
+    void exactGrabs() {
+        QFETCH(int, kind);
+        QFETCH(QString, file);
+        QFETCH(bool, backwards);
+        auto engine = Engines::Create(EngineKind(kind), false);
+        QVERIFY(engine);
+        QString error;
+        QVERIFY2(engine->Open(clip(file), QDeadlineTimer(4000), &error), qPrintable(error));
+        QList<qint64> positions = samplePositions();
+        if (EngineKind(kind) == EngineKind::Vlc) // libVLC grabs are slow: fewer positions
+            positions.erase(std::remove_if(positions.begin(), positions.end(),
+                                           [](qint64 p) { return p % kFrame == kFrame / 2; }),
+                            positions.end());
+        if (backwards) std::reverse(positions.begin(), positions.end());
+        QStringList misses;
+        int exact = 0, nearby = 0;
+        for (qint64 p : positions) {
+            const QImage picture = engine->Grab(p, QDeadlineTimer(10000), nullptr, &error);
+            QVERIFY2(!picture.isNull(), qPrintable(QString("at %1: %2").arg(p).arg(error)));
+            QCOMPARE(picture.size(), QSize(160, 120));
+            const int got = ReadFrameNumber(picture);
+            if (got == expectedFrame(p)) ++exact;
+            if (got >= 0 && qAbs(got - expectedFrame(p)) <= 1) ++nearby;
+            if (got != expectedFrame(p))
+                misses << QString("%1->%2 (want %3)").arg(p).arg(got).arg(expectedFrame(p));
+        }
+        if (EngineKind(kind) == EngineKind::Vlc) {
+            // libVLC 3 cannot be told which picture to show; its accuracy is measured, not
+            // required (the figures are in docs/ARCHITECTURE.md).
+            qInfo("VLC %s: %d of %d exact, %d within one picture; %s", qPrintable(file), exact,
+                  int(positions.size()), nearby, qPrintable(misses.join(", ")));
+            return;
+        }
+        QVERIFY2(misses.isEmpty(), qPrintable(misses.join(", ")));
+    }
+
+    void lengthAgreesWithFfprobe_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("file");
+        for (const char* file : {"clip.mp4", "clip.mkv", "clip.avi", "clip.ts"}) {
+            QTest::addRow("ffmpeg %s", file) << int(EngineKind::FFmpeg) << QString(file);
+            if (VlcEngine::IsAvailable())
+                QTest::addRow("vlc %s", file) << int(EngineKind::Vlc) << QString(file);
+        }
+    }
+
+    void lengthAgreesWithFfprobe() {
+        QFETCH(int, kind);
+        QFETCH(QString, file);
+        ProbeInfo probe;
+        QVERIFY(Probe(clip(file), &probe));
+        auto engine = Engines::Create(EngineKind(kind), false);
+        QString error;
+        QVERIFY2(engine->Open(clip(file), QDeadlineTimer(4000), &error), qPrintable(error));
+        QCOMPARE(engine->PictureSize(), QSize(160, 120));
+        if (EngineKind(kind) == EngineKind::FFmpeg) {
+            // The same microseconds ffprobe prints.
+            QCOMPARE(GetVideoStopPosition(engine.get()), qRound64(probe.duration * 1e7));
+            QVERIFY(qAbs(GetVideoLengthMs(engine.get()) - probe.duration * 1000) < 0.001);
+        } else {
+            // libVLC counts whole milliseconds and may measure the length its own way.
+            QVERIFY2(qAbs(GetVideoLengthMs(engine.get()) - probe.duration * 1000) <= 80,
+                     qPrintable(QString::number(GetVideoLengthMs(engine.get()))));
+            QCOMPARE(GetVideoStopPosition(engine.get()), qint64(GetVideoLengthMs(engine.get()) * 10000));
+        }
+        QCOMPARE(GetVideoLengthSecs(engine.get()), GetVideoLengthMs(engine.get()) / 1000);
+    }
+
+    // Forward grabs inside one group of pictures continue decoding instead of seeking, and
+    // skipping unreferenced pictures does not change what is grabbed.
+    void forwardGrabsDoNotSeek() {
+        FfmpegEngine engine(false);
+        QString error;
+        QVERIFY(engine.Open(clip("clip.mp4"), QDeadlineTimer(4000), &error));
+        QCOMPARE(ReadFrameNumber(engine.Grab(30 * kFrame, QDeadlineTimer(5000), nullptr, &error)), 30);
+        QCOMPARE(engine.LastGrabStats().seeks, 1);
+        QCOMPARE(ReadFrameNumber(engine.Grab(40 * kFrame, QDeadlineTimer(5000), nullptr, &error)), 40);
+        QCOMPARE(engine.LastGrabStats().seeks, 0);
+        QVERIFY(engine.LastGrabStats().packetsSent <= 12);
+        QCOMPARE(ReadFrameNumber(engine.Grab(40 * kFrame, QDeadlineTimer(5000), nullptr, &error)), 40);
+        QCOMPARE(ReadFrameNumber(engine.Grab(10 * kFrame, QDeadlineTimer(5000), nullptr, &error)), 10);
+        QCOMPARE(engine.LastGrabStats().seeks, 1);
+    }
+
+    // Two engines grabbing at once on two threads each get their own pictures.
+    void twoEnginesOnTwoThreads() {
+        FfmpegEngine a(false), b(false);
+        QString error;
+        QVERIFY(a.Open(clip("clip.mp4"), QDeadlineTimer(4000), &error));
+        QVERIFY(b.Open(clip("clip.mkv"), QDeadlineTimer(4000), &error));
+        const auto run = [](FfmpegEngine* engine, int offset) {
+            QStringList wrong;
+            for (int i = 0; i < 40; ++i) {
+                const int f = (i * 37 + offset) % 100;
+                QString e;
+                const int got = ReadFrameNumber(engine->Grab(f * kFrame, QDeadlineTimer(10000), nullptr, &e));
+                if (got != f) wrong << QString("%1->%2").arg(f).arg(got);
+            }
+            return wrong;
+        };
+        auto fa = QtConcurrent::run(run, &a, 3);
+        auto fb = QtConcurrent::run(run, &b, 11);
+        const QStringList wa = fa.result(), wb = fb.result();
+        QVERIFY2(wa.isEmpty() && wb.isEmpty(), qPrintable((wa + wb).join(", ")));
+    }
+
+    // A seek puts the picture on the surface and announces it.
+    void seekDeliversPicture_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addRow("ffmpeg") << int(EngineKind::FFmpeg);
+        if (VlcEngine::IsAvailable()) QTest::addRow("vlc") << int(EngineKind::Vlc);
+    }
+    void seekDeliversPicture() {
+        QFETCH(int, kind);
+        auto engine = Engines::Create(EngineKind(kind), false);
+        QString error;
+        QVERIFY(engine->Open(clip("clip.mp4"), QDeadlineTimer(4000), &error));
+        QSignalSpy ready(engine.get(), &VideoEngine::pictureReady);
+        engine->Seek(62 * kFrame);
+        QTRY_VERIFY_WITH_TIMEOUT(ReadFrameNumber(engine->Surface()->Picture()) == 62, 10000);
+        QVERIFY(ready.count() > 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(VideoEngineTest)
+#include "video_engine_test.moc"
