@@ -2,8 +2,6 @@
 
 #include <thread>
 
-#include <QMetaObject>
-
 QImage FakeEngine::MakePicture(qint64 position, QSize size) {
     QImage image(size.expandedTo(QSize(8, 1)), QImage::Format_RGB32);
     image.fill(Qt::darkGray);
@@ -74,7 +72,5 @@ void FakeEngine::Seek(qint64 position) {
     if (!open_ || grabsHang) return;
     const QImage picture = MakePicture(std::clamp<qint64>(position, 0, StopPosition()), pictureSize);
     surface_.SetPicture(picture, position);
-    // Delivered later, as a real engine's picture would be.
-    QMetaObject::invokeMethod(
-        this, [this, position] { emit pictureReady(position); }, Qt::QueuedConnection);
+    emit pictureReady(position);
 }

@@ -363,7 +363,7 @@ QImage VlcEngine::CaptureFrom(qint64 ms, bool keepLast, QDeadlineTimer deadline,
         *failure = QStringLiteral("libVLC refused the file");
         return {};
     }
-    libvlc_media_add_option(media, ":no-audio");
+    if (!withAudio_) libvlc_media_add_option(media, ":no-audio");
     libvlc_media_add_option(media, ":no-sub-autodetect-file");
     libvlc_media_add_option(
         media, QStringLiteral(":start-time=%1").arg(double(ms) / 1000.0, 0, 'f', 3).toUtf8().constData());
