@@ -104,13 +104,14 @@ QImage FfmpegEngine::Grab(qint64 position, QDeadlineTimer deadline, const std::a
 
 void FfmpegEngine::Seek(qint64 position) {
     position = std::max<qint64>(0, position);
-    position_ = position;
     if (player_) {
         // Playing: start again from the new position.
         StopPlayer();
+        position_ = position;
         Play();
         return;
     }
+    position_ = position;
     {
         std::lock_guard lock(seekMutex_);
         seekTarget_ = position;
