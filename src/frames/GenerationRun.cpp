@@ -16,7 +16,7 @@
 #include "library/LibraryDatabase.h"
 #include "settings/AppContext.h"
 
-Q_LOGGING_CATEGORY(lcGenerate, "lumivault.generate")
+Q_LOGGING_CATEGORY(lcGenerate, "lumivault.generate", QtInfoMsg)
 
 namespace {
 
