@@ -13,6 +13,7 @@
 #include "browse/ui/FrameStrips.h"
 #include "browse/ui/LibraryPage.h"
 #include "browse/ui/LibraryView.h"
+#include "frames/ui/GenerationArea.h"
 #include "settings/SettingsStore.h"
 
 #include "app/MainWindow.h"
@@ -92,6 +93,12 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
 
     // Rescan commands: "Rescan Library", F5, " Rescan library" (they wait for startupDone).
     RescanCommands::Install(window, context);
+
+    // Frame generation: the panel on the "Generate Videostrips (Frames)" page.
+    sequence.add(Phase::WindowShown, "generation panel", [&context, &window](QString*) {
+        InstallGenerationPanel(window, context);
+        return true;
+    });
 
     // ---- FinishStartup, 500 ms after the first show ---------------------------------------
     // Library load on its worker thread behind the "Please wait" window. A failed load has

@@ -5,6 +5,7 @@
 #include "frames/GenerationWorker.h"
 #include "frames/ui/GenerationPanel.h"
 #include "library/LibraryDatabase.h"
+#include "scan/ui/RescanCommands.h"
 #include "settings/AppContext.h"
 
 GenerationPanel* InstallGenerationPanel(MainWindow& window, AppContext& context) {
@@ -37,5 +38,13 @@ GenerationPanel* InstallGenerationPanel(MainWindow& window, AppContext& context)
     QObject::connect(worker, &GenerationWorker::processingChanged, &window, [&window](bool running) {
         window.SetStatus1(running ? QStringLiteral("Generating frames") : QString());
     });
+    // The rescan queues the library's unprocessed files here.
+    if (RescanCommands* rescan = RescanCommands::Of(window)) {
+        QObject::connect(rescan, &RescanCommands::unprocessedFilesQueued, panel,
+                         [&window, panel](const QStringList& files) {
+                             panel->QueueFiles(files);
+                             window.showPage(PageId::GenerateFrames);
+                         });
+    }
     return panel;
 }
