@@ -1,6 +1,8 @@
 #include "browse/ThumbnailLoader.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <QLoggingCategory>
 
 #include "browse/Pictures.h"
@@ -29,10 +31,10 @@ void ThumbnailLoader::start() {
 bool ThumbnailLoader::stop(int waitMs) {
     if (!thread_) return true;
     {
-        QMutexLocker lock(&mutex_);
+        std::unique_lock lock(mutex_);
         terminating_ = true;
         if (current_) currentCancelled_ = true;
-        wake_.wakeAll();
+        wake_.notify_all();
     }
     QDeadlineTimer deadline(waitMs);
     while (threadRunning_.load() && !deadline.hasExpired())
@@ -44,10 +46,10 @@ bool ThumbnailLoader::stop(int waitMs) {
 }
 
 quint64 ThumbnailLoader::AddToQueue(const QString& path, QSize box) {
-    QMutexLocker lock(&mutex_);
+    std::unique_lock lock(mutex_);
     const quint64 id = nextId_++;
     queue_.push_back({id, path, box});
-    wake_.wakeAll();
+    wake_.notify_all();
     return id;
 }
 
@@ -57,7 +59,7 @@ void ThumbnailLoader::RemoveFromQueue(quint64 id) {
 
 void ThumbnailLoader::RemoveFromQueue(const QList<quint64>& ids) {
     if (ids.isEmpty()) return;
-    QMutexLocker lock(&mutex_);
+    std::unique_lock lock(mutex_);
     for (quint64 id : ids)
         if (id != 0 && id == current_) currentCancelled_ = true;
     if (ids.size() == 1) {
@@ -70,27 +72,27 @@ void ThumbnailLoader::RemoveFromQueue(const QList<quint64>& ids) {
 }
 
 void ThumbnailLoader::ClearQueue() {
-    QMutexLocker lock(&mutex_);
+    std::unique_lock lock(mutex_);
     queue_.clear();
 }
 
 int ThumbnailLoader::GetQueueCount() const {
-    QMutexLocker lock(&mutex_);
+    std::unique_lock lock(mutex_);
     return int(queue_.size());
 }
 
 quint64 ThumbnailLoader::currentItem() const {
-    QMutexLocker lock(&mutex_);
+    std::unique_lock lock(mutex_);
     return current_;
 }
 
 bool ThumbnailLoader::stillWanted() const {
-    QMutexLocker lock(&mutex_);
+    std::unique_lock lock(mutex_);
     return !currentCancelled_ && !terminating_.load();
 }
 
 bool ThumbnailLoader::deliver(const std::function<void()>& emitter) {
-    QMutexLocker lock(&mutex_);
+    std::unique_lock lock(mutex_);
     if (currentCancelled_ || terminating_.load()) return false;
     emitter();
     return true;
@@ -100,9 +102,9 @@ void ThumbnailLoader::run() {
     for (;;) {
         ThumbnailItem item;
         {
-            QMutexLocker lock(&mutex_);
+            std::unique_lock lock(mutex_);
             while (queue_.empty() && !terminating_.load())
-                wake_.wait(&mutex_, 100);
+                wake_.wait_for(lock, std::chrono::milliseconds(100));
             if (terminating_.load()) break;
             item = std::move(queue_.front());
             queue_.pop_front();
@@ -117,11 +119,11 @@ void ThumbnailLoader::run() {
         } catch (...) {
             qCWarning(lcThumbs) << name_ << "failed on" << item.path;
         }
-        QMutexLocker lock(&mutex_);
+        std::unique_lock lock(mutex_);
         current_ = 0;
         currentCancelled_ = false;
     }
-    QMutexLocker lock(&mutex_);
+    std::unique_lock lock(mutex_);
     queue_.clear();
     current_ = 0;
     threadRunning_ = false;

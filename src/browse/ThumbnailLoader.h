@@ -1,19 +1,19 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <QImage>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QSize>
 #include <QString>
 #include <QStringList>
-#include <QWaitCondition>
 
 // One thumbnail job: a unique id (the thumbnail that waits for it keeps the id), the file
 // and the picture box at the time it was queued.
@@ -71,8 +71,8 @@ private:
     void run();
 
     QString name_;
-    mutable QMutex mutex_;
-    QWaitCondition wake_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
     std::deque<ThumbnailItem> queue_;
     quint64 nextId_ = 1;
     quint64 current_ = 0;
