@@ -35,8 +35,11 @@ public:
     }
     ~LibraryHolder() override {
         // A load still running uses the library: wait for it before the library goes.
-        for (LibraryLoadProgress* load : window_.findChildren<LibraryLoadProgress*>())
-            delete load;
+        // The window is deleting its children by now: look at its direct children only (the
+        // ones already gone are null entries there), never search the tree below them.
+        const QObjectList children = window_.children();
+        for (QObject* child : children)
+            if (auto* load = qobject_cast<LibraryLoadProgress*>(child)) delete load;
         context_.library = nullptr;
         context_.database = nullptr;
     }

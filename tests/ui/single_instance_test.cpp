@@ -50,6 +50,19 @@ private slots:
         env_.insert("QT_LOGGING_RULES", "lumivault.window.info=true");
     }
 
+    // Closing the window (SIGTERM asks it to close) ends the program cleanly: the library and
+    // its load are torn down while the window deletes its children.
+    void closingEndsWithoutCrash() {
+        auto p = start();
+        QVERIFY(p->waitForStarted());
+        QVERIFY2(waitForSocket(15000), "the program never listened");
+        QTest::qWait(1500); // past the first show and the deferred start-up steps
+        p->terminate();
+        QVERIFY(p->waitForFinished(20000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+    }
+
     void secondStartRaisesFirstAndEnds() {
         auto first = start();
         QVERIFY(first->waitForStarted());
