@@ -57,11 +57,11 @@ QList<ColumnSpec> FromSavedLines(const QStringList& lines, QStringList* dropped)
             continue;
         }
         seen.insert(caption);
-        ColumnSpec spec = Design()[int(column)];
+        ColumnSpec layoutColumn = Design()[int(column)];
         bool ok = false;
         const int width = colon < 0 ? 0 : line.mid(colon + 1).trimmed().toInt(&ok);
-        if (ok && width > 0) spec.width = width;
-        layout << spec;
+        if (ok && width > 0) layoutColumn.width = width;
+        layout << layoutColumn;
     }
     // Every saved line was unusable: the design layout rather than a view without columns.
     if (layout.isEmpty()) return Design();
@@ -70,8 +70,8 @@ QList<ColumnSpec> FromSavedLines(const QStringList& lines, QStringList* dropped)
 
 QStringList ToSavedLines(const QList<ColumnSpec>& layout) {
     QStringList lines;
-    for (const ColumnSpec& spec : layout)
-        lines << spec.caption + u':' + QString::number(spec.width);
+    for (const ColumnSpec& layoutColumn : layout)
+        lines << layoutColumn.caption + u':' + QString::number(layoutColumn.width);
     return lines;
 }
 

@@ -22,7 +22,7 @@ enum class LibraryColumn : int {
     Count
 };
 
-// One column specification: caption, width in pixels, alignment letter ("L" or "R") and tag.
+// One column of the layout: caption, width in pixels, alignment letter ("L" or "R") and tag.
 struct ColumnSpec {
     QString caption;
     int width = 0;

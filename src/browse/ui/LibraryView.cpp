@@ -468,12 +468,12 @@ void LibraryView::rebuildColumns(const QList<ColumnSpec>& layout) {
     for (int logical = 0; logical < LibraryColumns::kCount; ++logical)
         header->setSectionHidden(logical, true);
     int visual = 0;
-    for (const ColumnSpec& spec : layout) {
+    for (const ColumnSpec& layoutColumn : layout) {
         LibraryColumn column;
-        if (!LibraryColumns::FromCaption(spec.caption, &column)) continue;
+        if (!LibraryColumns::FromCaption(layoutColumn.caption, &column)) continue;
         const int logical = int(column);
         header->setSectionHidden(logical, false);
-        header->resizeSection(logical, spec.width);
+        header->resizeSection(logical, layoutColumn.width);
         header->moveSection(header->visualIndex(logical), visual++);
     }
     columsCurrentSl_ = layout;
@@ -486,9 +486,9 @@ void LibraryView::captureColumns() {
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
         if (logical < 0 || header->isSectionHidden(logical)) continue;
-        ColumnSpec spec = LibraryColumns::Design()[logical];
-        spec.width = header->sectionSize(logical);
-        layout << spec;
+        ColumnSpec layoutColumn = LibraryColumns::Design()[logical];
+        layoutColumn.width = header->sectionSize(logical);
+        layout << layoutColumn;
     }
     columsCurrentSl_ = layout;
     edColumns_ = LibraryColumns::ToSavedLines(layout);
