@@ -7,26 +7,26 @@
 
 namespace BrowseFixtures {
 
-TVideoFile* Add(Library& library, const VideoSpec& spec) {
+TVideoFile* Add(Library& library, const VideoSpec& video) {
     QByteArray checksum;
-    if (spec.withVideo) {
+    if (video.withVideo) {
         checksum = "ck-" + QByteArray::number(qulonglong(library.videoFilesAr().size()));
         auto entry = std::make_unique<TVideoEntry>();
         entry->VideoChecksumId = checksum;
-        entry->Title = spec.fileName;
-        entry->Keywords = spec.keywords;
-        entry->Performers = spec.performers;
-        entry->Url = spec.url;
-        entry->Summary = spec.summary;
-        entry->Html = spec.html;
-        entry->Rating = spec.rating;
-        entry->Starred = spec.starred;
-        entry->VideoWidth = spec.width;
-        entry->VideoHeight = spec.height;
-        entry->VideoLength_hhmmss = spec.length;
+        entry->Title = video.fileName;
+        entry->Keywords = video.keywords;
+        entry->Performers = video.performers;
+        entry->Url = video.url;
+        entry->Summary = video.summary;
+        entry->Html = video.html;
+        entry->Rating = video.rating;
+        entry->Starred = video.starred;
+        entry->VideoWidth = video.width;
+        entry->VideoHeight = video.height;
+        entry->VideoLength_hhmmss = video.length;
         library.AddVideoEntry(std::move(entry));
     }
-    return library.AddVideoFile(spec.fileName, spec.path, spec.size, spec.dateM, checksum);
+    return library.AddVideoFile(video.fileName, video.path, video.size, video.dateM, checksum);
 }
 
 void Match(Library& library) {

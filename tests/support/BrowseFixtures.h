@@ -29,7 +29,7 @@ struct VideoSpec {
 };
 
 // Adds the file (and its own video, each file gets a distinct checksum). Call Match when done.
-TVideoFile* Add(Library& library, const VideoSpec& spec);
+TVideoFile* Add(Library& library, const VideoSpec& video);
 // Links files to videos (no database is needed: every checksum already has its video).
 void Match(Library& library);
 
