@@ -30,3 +30,19 @@ std::vector<CliCommand>& CliCommands();
 struct CliRegistrar {
     explicit CliRegistrar(CliCommand command) { CliCommands().push_back(std::move(command)); }
 };
+
+#include "settings/AppContext.h"
+#include "settings/InstanceGuard.h"
+
+// The settings folder of one command that writes, held against the desktop program.
+class CliSession {
+public:
+    CliSession();
+    // False, with the message on standard error, while the desktop program holds the folder.
+    bool Acquire(CliContext& ctx);
+
+    AppContext context;
+
+private:
+    CliWriteLock lock_;
+};

@@ -171,14 +171,10 @@ int runGenerate(CliContext& ctx) {
         return CliUsageError;
     }
 
-    AppContext context;
-    context.settingsFolder = DataLocations::GetSettingsFolder();
-    CliWriteLock lock(context.settingsFolder);
+    CliSession session;
+    if (!session.Acquire(ctx)) return CliUsageError;
+    AppContext& context = session.context;
     QString error;
-    if (!lock.acquire(&error)) {
-        ctx.err << error << "\n";
-        return CliUsageError;
-    }
     const QString dbPath = LibraryDatabase::PathIn(context.settingsFolder);
     if (!LibraryDatabase::CreateIfMissing(dbPath, &error)) {
         ctx.err << error << "\n";

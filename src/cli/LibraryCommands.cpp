@@ -66,15 +66,11 @@ int runInfo(CliContext& ctx) {
         ctx.out << parser.helpText();
         return CliOk;
     }
-    AppContext context;
-    context.settingsFolder = DataLocations::GetSettingsFolder();
     // Opening may create, upgrade or mend the database: never while the desktop program runs.
-    CliWriteLock lock(context.settingsFolder);
+    CliSession session;
+    if (!session.Acquire(ctx)) return CliUsageError;
+    AppContext& context = session.context;
     QString error;
-    if (!lock.acquire(&error)) {
-        ctx.err << error << "\n";
-        return CliUsageError;
-    }
     LibraryDatabase db(LibraryDatabase::PathIn(context.settingsFolder));
     Library library;
     QStringList messages;
@@ -219,14 +215,10 @@ int runMakeLibrary(CliContext& ctx) {
 int runLoadLibrary(CliContext& ctx) {
     QElapsedTimer timer;
     timer.start();
-    AppContext context;
-    context.settingsFolder = DataLocations::GetSettingsFolder();
-    CliWriteLock lock(context.settingsFolder);
+    CliSession session;
+    if (!session.Acquire(ctx)) return CliUsageError;
+    AppContext& context = session.context;
     QString error;
-    if (!lock.acquire(&error)) {
-        ctx.err << error << "\n";
-        return CliUsageError;
-    }
     LibraryDatabase db(LibraryDatabase::PathIn(context.settingsFolder));
     Library library;
     QStringList messages;

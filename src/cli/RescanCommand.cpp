@@ -65,14 +65,10 @@ int runRescan(CliContext& ctx) {
         return CliUsageError;
     }
 
-    AppContext context;
-    context.settingsFolder = DataLocations::GetSettingsFolder();
-    CliWriteLock lock(context.settingsFolder);
+    CliSession session;
+    if (!session.Acquire(ctx)) return CliUsageError;
+    AppContext& context = session.context;
     QString error;
-    if (!lock.acquire(&error)) {
-        ctx.err << error << "\n";
-        return CliUsageError;
-    }
 
     SettingsStore store(context.settingsFolder);
     if (!store.load(&error)) {
