@@ -7,6 +7,7 @@
 class Library;
 class LibraryDatabase;
 class SettingsStore;
+class VideoEngine;
 
 // Process-wide state shared by the desktop program and the CLI: data locations and flags.
 // Owned by main(); parts receive a reference instead of reaching for globals.
@@ -29,6 +30,13 @@ public:
     // start-up steps (owned by the main window); null before and in the CLI.
     Library* library = nullptr;
     LibraryDatabase* database = nullptr;
+
+    // The player's engine (the one chosen under "Video Rendering Mode"), set by start-up and
+    // owned by the main window; null before and in the CLI. Window thread only.
+    VideoEngine* playerEngine = nullptr;
+    // The chosen engine's settings item (0 FFmpeg, 1 VLC); frame generation reads it when a
+    // batch starts.
+    std::atomic_int engineKind{0};
 
     std::atomic_bool startupDone{false};
     std::atomic_bool appTerminating{false};
