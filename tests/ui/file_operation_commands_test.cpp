@@ -34,6 +34,17 @@ private slots:
             items << a->text();
         QCOMPARE(items, QStringList({"Rename video file", "Remove from Library",
                                      "Remove from Library and Disk", "Locate in explorer"}));
+        // Nothing selected: only the removal from disk (which asks first) is offered.
+        auto enabled = [&view] {
+            view.updateRowActions();
+            QStringList on;
+            for (QAction* a : view.lvMainView()->actions())
+                if (a->isEnabled()) on << a->objectName();
+            return on;
+        };
+        QCOMPARE(enabled(), QStringList{"piRemoveFromLibraryAndDisk"});
+        view.lvMainView()->selectAll();
+        QCOMPARE(enabled(), QStringList({"piRemoveFromLibrary", "piRemoveFromLibraryAndDisk"}));
 
         ScriptedMessages messages;
         messages.yncAnswers = {MessageAnswer::Yes, MessageAnswer::Yes};
@@ -46,8 +57,12 @@ private slots:
         QCOMPARE(w.framesOf("Clip.Final.avi").size(), 1);
         QCOMPARE(view.selectedVideoFn(), w.lib("A/Clip.Final.avi"));
 
+        // The Delete key of the list removes the selected file from the library.
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
         view.ShowVideoInLibrary(w.record("A/other.avi"), false);
-        commands->piRemoveFromLibraryClick(false);
+        view.lvMainView()->setFocus();
+        QTest::keyClick(view.lvMainView(), Qt::Key_Delete);
         QVERIFY(messages.asked.last().startsWith(
             "You are about to delete from your catalog \r\n file other.avi"));
         QCOMPARE(w.fileRows(), QStringList{"A/Clip.Final.avi"});

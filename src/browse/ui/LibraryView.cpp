@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -147,6 +148,8 @@ void LibraryView::buildControls() {
     });
     connect(lvMainView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &LibraryView::onSelectionChanged);
+    lvMainView_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lvMainView_, &QWidget::customContextMenuRequested, this, &LibraryView::showRowMenu);
     connect(lvMainView_, &QTableView::doubleClicked, this, [this] {
         if (SelectedRowCount() == 1 && selectedVideoFile_) emit playRequested(selectedVideoFile_);
     });
@@ -285,6 +288,54 @@ void LibraryView::updateSortIndicator() {
     header->setSortIndicatorShown(true);
     header->setSortIndicator(int(*rows_.sortColumn()),
                              rows_.sortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+QAction* LibraryView::addRowAction(const QString& objectName, const QString& text, RowRule rule,
+                                   std::function<void()> handler, const QKeySequence& key) {
+    auto* action = new QAction(text, lvMainView_);
+    action->setObjectName(objectName);
+    action->setProperty("rowRule", int(rule));
+    if (!key.isEmpty()) {
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetShortcut);
+    }
+    connect(action, &QAction::triggered, this, [this, rule, handler = std::move(handler)] {
+        if (rowRuleHolds(rule)) handler();
+    });
+    lvMainView_->addAction(action);
+    return action;
+}
+
+bool LibraryView::rowRuleHolds(RowRule rule) const {
+    switch (rule) {
+    case RowRule::ExactlyOne:
+        return SelectedRowCount() == 1;
+    case RowRule::AtLeastOne:
+        return lvMainView_->selectionModel()->hasSelection();
+    case RowRule::Always:
+        return true;
+    }
+    return false;
+}
+
+void LibraryView::updateRowActions() {
+    for (QAction* action : lvMainView_->actions()) {
+        const QVariant rule = action->property("rowRule");
+        if (rule.isValid()) action->setEnabled(rowRuleHolds(RowRule(rule.toInt())));
+    }
+}
+
+void LibraryView::showRowMenu(const QPoint& pos) {
+    const QList<QAction*> actions = lvMainView_->actions();
+    if (actions.isEmpty()) return;
+    updateRowActions();
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("popupMainView"));
+    menu.addActions(actions);
+    menu.exec(lvMainView_->viewport()->mapToGlobal(pos));
+    // Keys stay usable whatever the menu showed last.
+    for (QAction* action : actions)
+        action->setEnabled(true);
 }
 
 int LibraryView::SelectedRowCount() const {

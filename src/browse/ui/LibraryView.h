@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QDateTime>
+#include <QKeySequence>
 #include <QList>
 #include <QSet>
 #include <QStringList>
@@ -13,6 +14,7 @@
 
 class Library;
 class LibraryTableModel;
+class QAction;
 class QCheckBox;
 class QDateEdit;
 class QItemSelection;
@@ -71,6 +73,18 @@ public:
     // the timer tries again 300 ms later.
     void setBusyCheck(std::function<bool()> busy) { busyCheck_ = std::move(busy); }
 
+    // --- commands of the list's context menu ------------------------------------------------
+    // Which selections a command applies to.
+    enum class RowRule { ExactlyOne, AtLeastOne, Always };
+    // Adds a command to the list's context menu, in the order added. It is enabled only while
+    // the selection fits the rule; its key (optional) works while the list has the focus and
+    // does nothing when the selection does not fit.
+    QAction* addRowAction(const QString& objectName, const QString& text, RowRule rule,
+                          std::function<void()> handler, const QKeySequence& key = {});
+    bool rowRuleHolds(RowRule rule) const;
+    // The commands' enabled states for the current selection (done when the menu opens).
+    void updateRowActions();
+
     // --- column layout -----------------------------------------------------------------------
     // The `edColumns` lines (caption:width in display order).
     QStringList columnsLines() const { return edColumns_; }
@@ -116,6 +130,7 @@ protected:
 
 private:
     void buildControls();
+    void showRowMenu(const QPoint& pos);
     void bSearchVideosClick();
     void restartSearchTimer();
     void TimerSearchVideosTimer();

@@ -50,22 +50,16 @@ FileOperationCommands::FileOperationCommands(LibraryView& view, AppContext& cont
 
 FileOperationCommands* FileOperationCommands::Install(LibraryView& view, AppContext& context) {
     auto* commands = new FileOperationCommands(view, context);
-    QTableView* list = view.lvMainView();
-    list->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto add = [list](const QString& name, const QString& text, const std::function<void()>& handler) {
-        auto* action = new QAction(text, list);
-        action->setObjectName(name);
-        QObject::connect(action, &QAction::triggered, list, handler);
-        list->addAction(action);
-    };
-    add(QStringLiteral("piRename"), QStringLiteral("Rename video file"),
-        [commands] { commands->piRenameClick(); });
-    add(QStringLiteral("piRemoveFromLibrary"), QStringLiteral("Remove from Library"),
-        [commands] { commands->piRemoveFromLibraryClick(false); });
-    add(QStringLiteral("piRemoveFromLibraryAndDisk"), QStringLiteral("Remove from Library and Disk"),
-        [commands] { commands->piRemoveFromLibraryClick(true); });
-    add(QStringLiteral("piLocateInExplorer"), QStringLiteral("Locate in explorer"),
-        [commands] { commands->piLocateInExplorerClick(); });
+    using Rule = LibraryView::RowRule;
+    view.addRowAction(QStringLiteral("piRename"), QStringLiteral("Rename video file"), Rule::ExactlyOne,
+                      [commands] { commands->piRenameClick(); }, QKeySequence(Qt::Key_F2));
+    view.addRowAction(QStringLiteral("piRemoveFromLibrary"), QStringLiteral("Remove from Library"),
+                      Rule::AtLeastOne, [commands] { commands->piRemoveFromLibraryClick(false); },
+                      QKeySequence(QKeySequence::Delete));
+    view.addRowAction(QStringLiteral("piRemoveFromLibraryAndDisk"), QStringLiteral("Remove from Library and Disk"),
+                      Rule::Always, [commands] { commands->piRemoveFromLibraryClick(true); });
+    view.addRowAction(QStringLiteral("piLocateInExplorer"), QStringLiteral("Locate in explorer"), Rule::ExactlyOne,
+                      [commands] { commands->piLocateInExplorerClick(); });
     // The edit always holds the current video's name.
     connect(&view, &LibraryView::selectionSettled, commands, [commands](TVideoFile* file) {
         if (commands->panel_ && file) commands->panel_->edEditVideoName->setText(file->FileName);

@@ -1,11 +1,13 @@
 #include "scan/ui/RescanCommands.h"
 
+#include <QLayout>
 #include <QToolButton>
 
 #include "app/MainWindow.h"
 #include "browse/ui/LibraryView.h"
 #include "scan/LibraryScan.h"
 #include "scan/ui/LibraryPathsPage.h"
+#include "scan/ui/MaintenanceLists.h"
 #include "scan/ui/RescanRun.h"
 #include "settings/AppContext.h"
 #include "settings/SettingsStore.h"
@@ -22,6 +24,16 @@ RescanCommands* RescanCommands::Install(MainWindow& window, AppContext& context)
     window.enableAction(QStringLiteral("miRescanLibrary"), [commands] { commands->rescanAndQueue(); });
     window.enableAction(QStringLiteral("ActionRescanLibraryX"), [commands] { commands->rescanAndQueue(); });
     window.setNavAction(QStringLiteral("bRescanLibraryPaths"), [commands] { commands->rescanAndQueue(); });
+    // The lists of the last rescan on the debug page.
+    if (QWidget* debug = window.page(PageId::Debug); debug && debug->layout()) {
+        auto* lists = new MaintenanceLists(context, debug);
+        debug->layout()->addWidget(lists);
+        connect(commands, &RescanCommands::rescanFinished, lists, &MaintenanceLists::showReport);
+        connect(lists, &MaintenanceLists::renameApplied, commands, [&window] {
+            for (LibraryView* view : window.findChildren<LibraryView*>())
+                view->RefilterNoDelay();
+        });
+    }
     return commands;
 }
 
