@@ -1,7 +1,12 @@
 #include "browse/LibrarySearch.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string>
+
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include "library/Library.h"
 #include "util/Strings.h"
@@ -91,27 +96,32 @@ inline void appendFolded(std::u16string& out, const QString& text) {
 
 } // namespace
 
-bool FilterRows(const Library& library, const LibraryFilterOptions& options, std::vector<TVideoFile*>* rows) {
-    if (!library.filesMatched()) return false;
-    const SearchQuery query(options.searchText);
-    const bool hasFrom = options.from.isValid();
-    const bool hasTo = options.to.isValid();
-    const qint64 fromDay = hasFrom ? DayNumber(options.from) : 0;
-    const qint64 toDay = hasTo ? DayNumber(options.to) : 0;
+namespace {
 
-    rows->clear();
+struct FilterTask {
+    const SearchQuery* query;
+    const LibraryFilterOptions* options;
+    bool hasFrom, hasTo;
+    qint64 fromDay, toDay;
+};
+
+// Filters files [begin, end) of the library's list into rows, in list order.
+void filterRange(const Library::FileList& files, size_t begin, size_t end, const FilterTask& task,
+                 std::vector<TVideoFile*>* rows) {
+    const SearchQuery& query = *task.query;
+    const bool inTags = task.options->searchInTags;
     std::u16string haystack;
     haystack.reserve(4096);
-    for (const auto& owned : library.videoFilesAr()) {
-        TVideoFile* file = owned.get();
+    for (size_t i = begin; i < end; ++i) {
+        TVideoFile* file = files[i].get();
         if (file->FileName.isEmpty()) continue;
-        if (options.searchInTags && !file->VideoEntryIdx) continue;
+        if (inTags && !file->VideoEntryIdx) continue;
         if (query.isPresent()) {
             haystack.clear();
             appendFolded(haystack, file->Path);
             haystack.push_back(u' ');
             appendFolded(haystack, file->FileName);
-            if (options.searchInTags) {
+            if (inTags) {
                 const TVideoEntry& e = *file->VideoEntryIdx;
                 appendFolded(haystack, e.Keywords);
                 appendFolded(haystack, e.Performers);
@@ -122,10 +132,48 @@ bool FilterRows(const Library& library, const LibraryFilterOptions& options, std
             if (!query.matchesFolded(QStringView(haystack.data(), qsizetype(haystack.size())))) continue;
         }
         const qint64 day = DayOf(file->DateM);
-        if (hasFrom && day < fromDay) continue;
-        if (hasTo && day > toDay) continue;
+        if (task.hasFrom && day < task.fromDay) continue;
+        if (task.hasTo && day > task.toDay) continue;
         rows->push_back(file);
     }
+}
+
+// Below this many files one thread does the whole pass; above it the list is cut into one
+// slice per core (a search over 100,000 files is then done in a fraction of the time).
+constexpr size_t kFilesPerSlice = 16384;
+
+} // namespace
+
+bool FilterRows(const Library& library, const LibraryFilterOptions& options, std::vector<TVideoFile*>* rows) {
+    if (!library.filesMatched()) return false;
+    const SearchQuery query(options.searchText);
+    FilterTask task{&query, &options, options.from.isValid(), options.to.isValid(), 0, 0};
+    if (task.hasFrom) task.fromDay = DayNumber(options.from);
+    if (task.hasTo) task.toDay = DayNumber(options.to);
+
+    const Library::FileList& files = library.videoFilesAr();
+    rows->clear();
+    const size_t cores = size_t(std::max(1, QThread::idealThreadCount()));
+    const size_t slices = std::min(cores, std::max<size_t>(1, files.size() / kFilesPerSlice));
+    if (slices <= 1) {
+        filterRange(files, 0, files.size(), task, rows);
+        return true;
+    }
+    // The slices only read the records; the caller's thread takes part while it waits.
+    std::vector<std::vector<TVideoFile*>> parts(slices);
+    std::vector<size_t> indexes(slices);
+    std::iota(indexes.begin(), indexes.end(), size_t(0));
+    QtConcurrent::blockingMap(indexes, [&](size_t k) {
+        const size_t begin = files.size() * k / slices;
+        const size_t end = files.size() * (k + 1) / slices;
+        filterRange(files, begin, end, task, &parts[k]);
+    });
+    size_t total = 0;
+    for (const auto& part : parts)
+        total += part.size();
+    rows->reserve(total);
+    for (const auto& part : parts)
+        rows->insert(rows->end(), part.begin(), part.end());
     return true;
 }
 
