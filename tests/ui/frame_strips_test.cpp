@@ -3,11 +3,14 @@
 // stopping the loaders with a long preview in hand.
 #include <QtTest>
 
+#include <QMenu>
 #include <QScrollArea>
 #include <QTemporaryDir>
 
 #include "browse/Pictures.h"
 #include "browse/ui/FrameStrips.h"
+#include "browse/ui/LibraryPage.h"
+#include "browse/ui/LibraryView.h"
 #include "browse/ui/TFrameV.h"
 #include "browse/ui/TFrameX.h"
 #include "browse/ui/ThumbnailLoaders.h"
@@ -55,6 +58,45 @@ private slots:
         QVERIFY(QDir().mkpath(QFileInfo(bad).absolutePath()));
         QVERIFY(bad.open(QIODevice::WriteOnly));
         bad.write("\x89PNG garbage");
+    }
+
+    // The frame menu finds the frame's own video (never a look-alike name), locates it in the
+    // library, and tells when the library has no such video.
+    void frameMenuFindsTheFramesVideo() {
+        Library library;
+        BrowseFixtures::Add(library, {.fileName = "clip.avi"});
+        BrowseFixtures::Add(library, {.fileName = "clip.avi.mp4"});
+        BrowseFixtures::Match(library);
+        LibraryPage page(&library);
+        std::unique_ptr<LibraryView> view(page.view());
+        std::unique_ptr<FrameStrips> strips(page.strips());
+        view->RefilterNoDelay();
+        const QString frame = framePath("clip.avi.mp4", 3);
+        QCOMPARE(page.videoOfFrame(frame)->FileName, QString("clip.avi.mp4"));
+        QCOMPARE(page.videoOfFrame(framePath("clip.avi", 3))->FileName, QString("clip.avi"));
+
+        QMenu* menu = page.frameMenu(frame);
+        QStringList names;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) names << a->objectName();
+        // No "Play frame" while nothing opens videos.
+        QCOMPARE(names, QStringList({"piFrameName", "piShowVideoFrames", "miLocateVideoInExplorer1",
+                                     "miLocateVideoInLibrary"}));
+        QCOMPARE(menu->actions().first()->text(), QFileInfo(frame).fileName());
+        QSignalSpy pageShown(view.get(), &LibraryView::showLibraryPageRequested);
+        menu->findChild<QAction*>("miLocateVideoInLibrary")->trigger();
+        QCOMPARE(view->selectedVideoFile()->FileName, QString("clip.avi.mp4"));
+        QCOMPARE(pageShown.count(), 1);
+
+        ScriptedMessages messages;
+        page.frameMenu(framePath("gone.avi", 1))->findChild<QAction*>("miLocateVideoInLibrary")->trigger();
+        QCOMPARE(messages.shown, QStringList{"video not found"});
+
+        QSignalSpy play(&page, &LibraryPage::playFrameRequested);
+        connect(&page, &LibraryPage::playFrameRequested, this, [] {});
+        page.frameMenu(frame)->findChild<QAction*>("piOpenVideoOnFrame")->trigger();
+        QCOMPARE(play.count(), 1);
+        QCOMPARE(play.first().first().toString(), frame);
     }
 
     void selectedVideoStripCapsAt101() {

@@ -6,6 +6,9 @@
 
 class FrameStrips;
 class Library;
+class QMenu;
+class QPoint;
+struct TVideoFile;
 class LibraryView;
 class ThumbnailLoaders;
 
@@ -29,10 +32,22 @@ public:
     // left alone. True when both stopped.
     bool shutdownLoaders();
 
+    // The library file of a frame's video (the video name in the frame's file name, letter
+    // case ignored); null when the library has none.
+    TVideoFile* videoOfFrame(const QString& frameFn) const;
+    // The frame menu (pmFrameX) for a thumbnail of the strips, filled but not shown.
+    QMenu* frameMenu(const QString& frameFn);
+
 signals:
     void statusText(int panel, const QString& text);
+    // "Play frame" and a double click on a thumbnail: open the frame's video at its position.
+    void playFrameRequested(const QString& frameFn);
 
 private:
+    void showFrameMenu(const QString& frameFn, const QPoint& globalPos);
+
+    Library* library_;
+    QPointer<QMenu> frameMenu_;
     // The widgets belong to the window and may go first.
     QPointer<LibraryView> view_;
     QPointer<FrameStrips> strips_;
