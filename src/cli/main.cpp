@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QFile>
 
 #include "settings/DataLocations.h"
 
@@ -27,6 +30,19 @@ void printHelp(QTextStream& out) {
     out.flush();
 }
 
+#ifndef LUMIVAULT_CLI_ALL_COMMANDS
+// The commands that need the media libraries live in lumivault-cli-media beside this program,
+// so that the others start without loading those libraries. Replaces this process with it (same
+// arguments, same environment); returns only when that fails.
+void execAllCommandsProgram(char** argv) {
+    const QByteArray program =
+        QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/lumivault-cli-media"));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::execv(program.constData(), argv);
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -39,6 +55,9 @@ int main(int argc, char** argv) {
     while (!args.isEmpty() && args.first().startsWith('-')) {
         const QString opt = args.takeFirst();
         if (opt == "--help" || opt == "-h") {
+#ifndef LUMIVAULT_CLI_ALL_COMMANDS
+            execAllCommandsProgram(argv); // its help lists every command
+#endif
             printHelp(out);
             return CliOk;
         }
@@ -58,6 +77,9 @@ int main(int argc, char** argv) {
         return CliUsageError;
     }
     if (args.isEmpty()) {
+#ifndef LUMIVAULT_CLI_ALL_COMMANDS
+        execAllCommandsProgram(argv);
+#endif
         printHelp(err);
         return CliUsageError;
     }
@@ -70,6 +92,9 @@ int main(int argc, char** argv) {
             return status;
         }
     }
+#ifndef LUMIVAULT_CLI_ALL_COMMANDS
+    execAllCommandsProgram(argv);
+#endif
     err << "Unknown command: " << args.first() << "\nTry lumivault-cli --help\n";
     return CliUsageError;
 }

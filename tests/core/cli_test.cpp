@@ -15,6 +15,20 @@ private slots:
         QVERIFY(out.contains("Usage: lumivault-cli"));
         QVERIFY(out.contains("settings-dir"));
     }
+    // The commands that need the media libraries run in a second program (lumivault-cli-media):
+    // help lists them with the others, and they keep the global options and exit statuses.
+    void mediaCommandsAreHandedOn() {
+        QString out;
+        QCOMPARE(RunProgram(CliPath(), {"--help"}, &out), 0);
+        for (const char* command : {"generate", "grab", "scan", "rescan", "info"})
+            QVERIFY2(out.contains(QString("\n  ") + command), command);
+        QTemporaryDir dir;
+        QString err;
+        QCOMPARE(RunProgram(CliPath(), {"--settings-dir", dir.path() + "/sub", "grab"}, &out, &err), 1);
+        QVERIFY2(err.contains("Usage: lumivault-cli grab"), qPrintable(err));
+        QCOMPARE(RunProgram(CliPath(), {"--settings-dir", dir.path() + "/sub", "no-such-command"}, &out, &err), 1);
+        QVERIFY2(err.contains("Unknown command: no-such-command"), qPrintable(err));
+    }
     void settingsDirOptionWinsOverEnvironment() {
         QTemporaryDir dir;
         QString out;
