@@ -122,30 +122,72 @@ TSnapshotsRecord* Library::AddSnapshotRecord(std::unique_ptr<TSnapshotsRecord> r
     return raw;
 }
 
-size_t Library::ChecksumHash::operator()(const QByteArray& checksum) const {
-    // Multiply-mix over 8-byte words in four independent lanes; every byte counts, so
-    // checksums that differ in one sample byte only still spread.
-    const char* p = checksum.constData();
-    qsizetype n = checksum.size();
-    constexpr quint64 k = 0xFF51AFD7ED558CCDull;
-    quint64 h[4] = {0x9E3779B97F4A7C15ull ^ quint64(n), 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
-                    0x27D4EB2F165667C5ull};
-    for (; n >= 32; p += 32, n -= 32) {
+namespace {
+
+// Multiply-mix over 8-byte words in four independent lanes; every byte of the range counts.
+struct Mixer {
+    static constexpr quint64 k = 0xFF51AFD7ED558CCDull;
+    quint64 h[4];
+    explicit Mixer(quint64 seed)
+        : h{0x9E3779B97F4A7C15ull ^ seed, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull} {}
+    void add(const char* p, qsizetype n) {
+        for (; n >= 32; p += 32, n -= 32) {
+            for (int lane = 0; lane < 4; ++lane) {
+                quint64 w;
+                memcpy(&w, p + 8 * lane, 8);
+                h[lane] = (h[lane] ^ w) * k;
+                h[lane] ^= h[lane] >> 31;
+            }
+        }
+        quint64 tail[4] = {0, 0, 0, 0};
+        memcpy(tail, p, size_t(n));
         for (int lane = 0; lane < 4; ++lane) {
-            quint64 w;
-            memcpy(&w, p + 8 * lane, 8);
-            h[lane] = (h[lane] ^ w) * k;
+            h[lane] = (h[lane] ^ tail[lane]) * k;
             h[lane] ^= h[lane] >> 31;
         }
     }
-    quint64 tail[4] = {0, 0, 0, 0};
-    memcpy(tail, p, size_t(n));
-    quint64 r = 0;
-    for (int lane = 0; lane < 4; ++lane) {
-        const quint64 x = ((h[lane] ^ tail[lane]) * k);
-        r = (r ^ x ^ (x >> 29)) * 0xC4CEB9FE1A85EC53ull;
+    size_t result() const {
+        quint64 r = 0;
+        for (int lane = 0; lane < 4; ++lane) {
+            const quint64 x = h[lane] * k;
+            r = (r ^ x ^ (x >> 29)) * 0xC4CEB9FE1A85EC53ull;
+        }
+        return size_t(r ^ (r >> 32));
     }
-    return size_t(r ^ (r >> 32));
+};
+
+// A checksum as ComputeVideoChecksum writes it: 16 characters of size, " - ", then five
+// samples of 400 hexadecimal digits.
+constexpr qsizetype kSizeChars = 16;
+constexpr qsizetype kSampleDigits = 400;
+constexpr qsizetype kSamples = 5;
+constexpr qsizetype kChecksumChars = kSizeChars + 3 + kSamples * kSampleDigits;
+
+} // namespace
+
+size_t Library::ChecksumHash::operator()(const QByteArray& checksum) const {
+    const char* p = checksum.constData();
+    const qsizetype n = checksum.size();
+    Mixer mix{quint64(n)};
+    if (n != kChecksumChars) {
+        mix.add(p, n);
+        return mix.result();
+    }
+    // The size and three windows of every sample: the samples come from the inside of the
+    // file, so files that differ differ there. Equal hashes are still compared in full, so
+    // this only saves reading 2 KB for every look-up (the load does hundreds of thousands).
+    char picked[kSizeChars + kSamples * 3 * 32];
+    memcpy(picked, p, kSizeChars);
+    char* out = picked + kSizeChars;
+    for (qsizetype s = 0; s < kSamples; ++s) {
+        const char* sample = p + kSizeChars + 3 + s * kSampleDigits;
+        for (const qsizetype at : {qsizetype(0), kSampleDigits / 2 - 16, kSampleDigits - 32}) {
+            memcpy(out, sample + at, 32);
+            out += 32;
+        }
+    }
+    mix.add(picked, qsizetype(sizeof picked));
+    return mix.result();
 }
 
 QByteArray Library::InternChecksum(QByteArrayView checksum) {
