@@ -75,6 +75,15 @@ private slots:
         lib.SetVideoChecksum(first, FakeChecksum(5000, 2));
         QCOMPARE(lib.FindVideoEntryByChecksum(sum)->Title, QString("second"));
         QCOMPARE(lib.FindVideoEntryByChecksum(FakeChecksum(5000, 2)), first);
+
+        // Checksums that differ in one digit only, wherever it lies, are other videos.
+        QByteArray other = sum;
+        for (const int at : {100, 19 + 400 + 150, 2000}) {
+            other[at] = other[at] == '0' ? '1' : '0';
+            TVideoEntry* e = make(other, QString::number(at));
+            QCOMPARE(lib.FindVideoEntryByChecksum(other), e);
+        }
+        QCOMPARE(lib.FindVideoEntryByChecksum(sum)->Title, QString("second"));
     }
 
     void processedNamesStaySorted() {
