@@ -12,9 +12,11 @@
 #include <QLoggingCategory>
 
 #include "frames/PngWriter.h"
+#include "frames/VideoDetails.h"
 #include "library/FrameFiles.h"
 #include "library/LibraryDatabase.h"
 #include "settings/AppContext.h"
+#include "util/Formats.h"
 
 Q_LOGGING_CATEGORY(lcGenerate, "lumivault.generate", QtInfoMsg)
 
@@ -329,7 +331,18 @@ bool GenerationRun::prepareFile(const QString& path, QString* refusal) {
         throw FileError{error};
     }
     if (!db_->SetCannotOpen(name, false, &error)) throw FileError{error};
+    recordVideoDetails(path);
     return true;
+}
+
+void GenerationRun::recordVideoDetails(const QString& path) {
+    const GrabEngine* engine = engines_[0].get();
+    const QSize size = engine->PictureSize();
+    const QString length = Formats::SecondsToHms(qint64(std::trunc(engine->LengthMs() / 1000.0)));
+    QString error;
+    if (!VideoDetails::StoreMissing(*db_, path, size, length, nullptr, &error))
+        log(QStringLiteral("Could not store the video details: ") + error);
+    emit videoDetailsRead(path, size, length);
 }
 
 GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {

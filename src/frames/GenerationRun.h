@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,8 @@ public:
     virtual void Close() = 0;
     virtual double LengthMs() const = 0;
     virtual qint64 StopPosition() const = 0;
+    // The picture size of the open file; empty when the engine cannot tell.
+    virtual QSize PictureSize() const { return {}; }
     // The exact picture at position (100-ns units); null on failure, error says why.
     virtual QImage Grab(qint64 position, QDeadlineTimer deadline, const std::atomic_bool* cancel,
                         QString* error) = 0;
@@ -110,6 +113,9 @@ signals:
     void frameQueued(int index, const QString& framePath);
     // A file's videostrip is complete: add the name to processedFilesSl.
     void fileProcessed(const QString& fileName);
+    // The file opened: its picture size (empty when unknown) and length as "hh:mm:ss". The run
+    // has already stored the missing ones in video_details; the window fills its records.
+    void videoDetailsRead(const QString& path, QSize size, const QString& length);
     // A refusal or failure meant for the error strip or a message box.
     void message(const QString& text);
     // Final status line: "Done" or "Canceled".
@@ -120,6 +126,8 @@ private:
     FileResult generateFile(const QString& path, QString* failure);
     bool prepareFile(const QString& path, QString* refusal);
     FileResult captureFrames(const QString& path);
+    // Width, height and length of the opened file into its video's record where missing.
+    void recordVideoDetails(const QString& path);
     void log(const QString& text);
 
     AppContext& context_;

@@ -15,6 +15,7 @@ public:
     void Close() override { engine_->Close(); }
     double LengthMs() const override { return engine_->LengthMs(); }
     qint64 StopPosition() const override { return engine_->StopPosition(); }
+    QSize PictureSize() const override { return engine_->PictureSize(); }
     QImage Grab(qint64 position, QDeadlineTimer deadline, const std::atomic_bool* cancel,
                 QString* error) override {
         return engine_->Grab(position, deadline, cancel, error);
@@ -34,9 +35,31 @@ std::unique_ptr<GrabEngine> CreateGrabEngine(EngineKind kind) {
     return std::make_unique<VideoEngineGrabber>(std::move(engine));
 }
 
+void SharedCaptureSettings::Set(const CaptureSettings& settings) {
+    std::lock_guard lock(mutex_);
+    settings_ = settings;
+}
+
+CaptureSettings SharedCaptureSettings::Get() const {
+    std::lock_guard lock(mutex_);
+    return settings_;
+}
+
 GenerationPlan PlanFor(const CaptureSettings& settings) {
+    return PlanFor([settings] { return settings; }, settings);
+}
+
+GenerationPlan PlanFor(std::function<CaptureSettings()> current, const CaptureSettings& atStart) {
     GenerationPlan plan;
-    plan.frameCount = [settings](double lengthMs, int* count, QString* error) {
+    plan.frameCount = [current = std::move(current), atStart](double lengthMs, int* count, QString* error) {
+        CaptureSettings settings = current ? current() : atStart;
+        try {
+            CapturePlan::ValidateSettings(settings);
+        } catch (const CaptureConfigError&) {
+            // Changed to something unusable while the batch runs: the batch's own settings,
+            // which were checked before it started, stay in force.
+            settings = atStart;
+        }
         try {
             *count = CapturePlan::GetCaptureFrameCount(lengthMs, settings);
             return true;
@@ -57,11 +80,16 @@ GenerationPlan PlanFor(const CaptureSettings& settings) {
 
 GenerationOptions OptionsFor(EngineKind kind, const CaptureSettings& settings, const QString& databasePath,
                              const QString& framesPath) {
+    return OptionsFor(kind, PlanFor(settings), databasePath, framesPath);
+}
+
+GenerationOptions OptionsFor(EngineKind kind, GenerationPlan plan, const QString& databasePath,
+                             const QString& framesPath) {
     GenerationOptions options;
     options.databasePath = databasePath;
     options.framesPath = framesPath;
     options.createEngine = [kind] { return CreateGrabEngine(kind); };
-    options.plan = PlanFor(settings);
+    options.plan = std::move(plan);
     options.grabThreads = kind == EngineKind::Vlc ? 1 : 2;
     return options;
 }

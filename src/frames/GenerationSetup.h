@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include "frames/CapturePlan.h"
 #include "frames/GenerationRun.h"
@@ -12,12 +14,30 @@ namespace GenerationSetup {
 // A grabbing engine of that kind without sound; null when the kind is not available.
 std::unique_ptr<GrabEngine> CreateGrabEngine(EngineKind kind);
 
-// The run's plan for these capture settings (read when the batch starts).
+// The capture settings as the window's settings page holds them, readable from the run's
+// thread: the page sets them on every change, the run reads them for every file.
+class SharedCaptureSettings {
+public:
+    void Set(const CaptureSettings& settings);
+    CaptureSettings Get() const;
+
+private:
+    mutable std::mutex mutex_;
+    CaptureSettings settings_;
+};
+
+// The run's plan for these capture settings, fixed for the batch.
 GenerationPlan PlanFor(const CaptureSettings& settings);
+// A plan that reads current() for every file, so a change made while a batch runs applies from
+// the next file on. Settings that cannot give a plan (an interval changed to below 1 second)
+// fall back to atStart, which the caller checked with ValidateSettings before the batch.
+GenerationPlan PlanFor(std::function<CaptureSettings()> current, const CaptureSettings& atStart);
 
 // Everything a run needs: two FFmpeg engines grab side by side; libVLC pictures come from
 // one engine at a time.
 GenerationOptions OptionsFor(EngineKind kind, const CaptureSettings& settings, const QString& databasePath,
+                             const QString& framesPath);
+GenerationOptions OptionsFor(EngineKind kind, GenerationPlan plan, const QString& databasePath,
                              const QString& framesPath);
 
 } // namespace GenerationSetup

@@ -31,6 +31,7 @@ bool GenerationWorker::Start(const QStringList& list) {
     connect(run, &GenerationRun::frameProgress, this, &GenerationWorker::frameProgress);
     connect(run, &GenerationRun::processingChanged, this, &GenerationWorker::processingChanged);
     connect(run, &GenerationRun::fileProcessed, this, &GenerationWorker::fileProcessed);
+    connect(run, &GenerationRun::videoDetailsRead, this, &GenerationWorker::videoDetailsRead);
     connect(run, &GenerationRun::message, this, &GenerationWorker::message);
     connect(run, &GenerationRun::finished, this, [this](const QString& status) { status_ = status; });
     run->ResetCancel();

@@ -43,6 +43,7 @@ signals:
     void frameProgress(int position, int maximum, bool shown);
     void processingChanged(bool visible);
     void fileProcessed(const QString& fileName);
+    void videoDetailsRead(const QString& path, QSize size, const QString& length);
     void message(const QString& text);
     // After the batch's last log line.
     void finished(const QString& status);

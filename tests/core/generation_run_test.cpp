@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "frames/GenerationRun.h"
+#include "frames/GenerationSetup.h"
 #include "library/FrameFiles.h"
 #include "library/LibraryDatabase.h"
 #include "settings/AppContext.h"
@@ -261,6 +262,60 @@ private slots:
         QCOMPARE(log.last(), QString("Done"));
         QCOMPARE(fx.bucketFrames("b.avi").size(), 3);
         QVERIFY(fx.marks("a.avi").processed);
+    }
+
+    // The capture settings are read for every file: a change made while a batch runs applies
+    // from the next file on, and one that cannot give a plan leaves the batch's own settings.
+    void settingsReadForEveryFile() {
+        Fixture fx;
+        const QStringList files{fx.addVideo("a.avi"), fx.addVideo("b.avi"), fx.addVideo("c.avi")};
+        CaptureSettings atStart;
+        atStart.mode = CaptureSettings::Mode::ExactFrames;
+        atStart.captureFrames = 4;
+        auto shared = std::make_shared<GenerationSetup::SharedCaptureSettings>();
+        shared->Set(atStart);
+        GenerationOptions options = fx.options();
+        options.plan = GenerationSetup::PlanFor([shared] { return shared->Get(); }, atStart);
+        GenerationRun run(fx.context, options);
+        QStringList counts;
+        connect(&run, &GenerationRun::logLine, this, [&](const QString& l) {
+            if (!l.startsWith("Capturing ")) return;
+            counts << l;
+            CaptureSettings next;
+            if (counts.size() == 1) {
+                next.mode = CaptureSettings::Mode::ExactFrames;
+                next.captureFrames = 6;
+            } else {
+                next.mode = CaptureSettings::Mode::Interval;
+                next.captureSeconds = 0.5;
+            }
+            shared->Set(next);
+        });
+        QCOMPARE(run.Run(files).processed, 3);
+        QCOMPARE(counts, (QStringList{"Capturing 4 frames", "Capturing 6 frames", "Capturing 4 frames"}));
+        QCOMPARE(fx.bucketFrames("b.avi").size(), 6);
+    }
+
+    // The picture size and length of an opened file go into its video's row where missing.
+    void videoDetailsStored() {
+        Fixture fx;
+        const QString a = fx.addVideo("a.avi");
+        const QByteArray checksum = LibraryFixtures::FakeChecksum(1000, qHash(QString("a.avi")));
+        LibraryFixtures::InsertVideoRow(*fx.db, checksum, "a");
+        fx.addVideo("outside.avi", 1000, false);
+        fx.script->lengthMs = 3723500;
+        fx.script->size = QSize(720, 576);
+        GenerationRun run(fx.context, fx.options(3));
+        QList<QVariantList> read;
+        connect(&run, &GenerationRun::videoDetailsRead, this,
+                [&](const QString& path, QSize size, const QString& length) {
+                    read << QVariantList{path, size, length};
+                });
+        run.Run({a, fx.videos + "outside.avi"});
+        QCOMPARE(read, (QList<QVariantList>{{a, QSize(720, 576), "01:02:03"},
+                                            {fx.videos + "outside.avi", QSize(720, 576), "01:02:03"}}));
+        QCOMPARE(LibraryFixtures::Rows(*fx.db, "video_details", {"VideoWidth", "VideoHeight", "VideoLength"}),
+                 (QList<QVariantList>{{720, 576, "01:02:03"}}));
     }
 
     // Regenerating "clip.avi" touches only its own frames, not those of look-alike names.

@@ -34,6 +34,7 @@ public:
     void Close() override { open_ = false; }
     double LengthMs() const override { return open_ ? script_->lengthMs : 0; }
     qint64 StopPosition() const override { return open_ ? qint64(script_->lengthMs * 10000) : 0; }
+    QSize PictureSize() const override { return open_ ? script_->size : QSize(); }
     QImage Grab(qint64 position, QDeadlineTimer deadline, const std::atomic_bool* cancel,
                 QString* error) override;
 
