@@ -99,7 +99,7 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
 
     // Frame generation: the panel on the "Generate Videostrips (Frames)" page.
     sequence.add(Phase::WindowShown, "generation panel", [&context, &window](QString*) {
-        InstallGenerationPanel(window, context);
+        InstallGenerationPanel(window, context, libraryPage ? libraryPage->view() : nullptr);
         return true;
     });
 

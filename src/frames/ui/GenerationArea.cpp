@@ -1,50 +1,242 @@
 #include "frames/ui/GenerationArea.h"
 
+#include <memory>
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QEvent>
+#include <QItemSelectionModel>
+#include <QLayout>
+#include <QTableView>
+
 #include "app/MainWindow.h"
+#include "browse/ui/LibraryView.h"
 #include "frames/GenerationSetup.h"
 #include "frames/GenerationWorker.h"
+#include "frames/PlayerMute.h"
+#include "frames/VideoDetails.h"
+#include "frames/engines/VideoEngine.h"
+#include "frames/ui/FrameSettingsPage.h"
 #include "frames/ui/GenerationPanel.h"
+#include "library/FrameFiles.h"
+#include "library/Library.h"
 #include "library/LibraryDatabase.h"
 #include "scan/ui/RescanCommands.h"
 #include "settings/AppContext.h"
+#include "util/Messages.h"
 
-GenerationPanel* InstallGenerationPanel(MainWindow& window, AppContext& context) {
-    auto* worker = new GenerationWorker(
-        context,
-        [&context] {
-            // The frame settings page keeps its values for the session only; until it is on
-            // the window the run uses the defaults.
-            const QString db = context.database ? context.database->filePath()
-                                                : LibraryDatabase::PathIn(context.settingsFolder);
-            return GenerationSetup::OptionsFor(Engines::DefaultKind, CaptureSettings{}, db,
-                                               context.framesPath);
-        },
-        &window);
+namespace {
+
+// The area's state, a child of the window: the settings page, the worker, the player mute and
+// the library list's command.
+class GenerationArea : public QObject {
+public:
+    GenerationArea(MainWindow& window, AppContext& context, LibraryView* view)
+        : QObject(&window), window_(window), context_(context), view_(view),
+          mute_([&context] { return context.playerEngine ? context.playerEngine->Volume() : -1; },
+                [&context](int volume) {
+                    // -1: there was no player to mute when the batch started.
+                    if (context.playerEngine && volume >= 0) context.playerEngine->SetVolume(volume);
+                }) {
+        setObjectName(QStringLiteral("GenerationArea"));
+    }
+
+    GenerationPanel* install();
+
+private:
+    GenerationOptions batchOptions() const;
+    bool checkBatch() const;
+    void applyVideoDetails(const QString& path, QSize size, const QString& length);
+    void applyPendingDetails();
+    void addLibraryCommand();
+    void updateLibraryCommand();
+    void piGenerateFramesClick();
+    void GenerateFramesForSelectedVideo();
+    void refreshSelectedVideo();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    struct Details {
+        QString path;
+        QSize size;
+        QString length;
+    };
+
+    MainWindow& window_;
+    AppContext& context_;
+    LibraryView* view_;
+    PlayerMute mute_;
+    std::shared_ptr<GenerationSetup::SharedCaptureSettings> captureSettings_ =
+        std::make_shared<GenerationSetup::SharedCaptureSettings>();
+    FrameSettingsPage* settingsPage_ = nullptr;
+    GenerationWorker* worker_ = nullptr;
+    GenerationPanel* panel_ = nullptr;
+    QAction* piGenerateFrames_ = nullptr;
+    // Details read while a rescan changes the library; applied when it has finished.
+    QList<Details> pendingDetails_;
+    // The one-video command's file, whose views refresh when its run ends.
+    QString oneVideoPath_;
+};
+
+GenerationPanel* GenerationArea::install() {
+    // The settings page "Frames generation" (session values only).
+    if (QWidget* host = window_.settingsPage(SettingsPageId::Frames)) {
+        settingsPage_ = new FrameSettingsPage(host);
+        host->layout()->addWidget(settingsPage_);
+    } else {
+        settingsPage_ = new FrameSettingsPage;
+        settingsPage_->setParent(&window_);
+        settingsPage_->hide();
+    }
+    captureSettings_->Set(settingsPage_->captureSettings());
+    connect(settingsPage_, &FrameSettingsPage::changed, this,
+            [settings = captureSettings_](const CaptureSettings& s) { settings->Set(s); });
+
+    worker_ = new GenerationWorker(
+        context_, [this] { return batchOptions(); }, &window_);
     GenerationPanelHooks hooks;
-    hooks.loadFilesWithErrorStatus = [&context] {
+    hooks.loadFilesWithErrorStatus = [this] {
         QList<TFileWithErrorStatus> rows;
-        if (context.database) context.database->LoadFilesWithErrorStatus(&rows);
+        if (context_.database) context_.database->LoadFilesWithErrorStatus(&rows);
         return rows;
     };
-    hooks.editSettings = [&window] { window.openSettings(SettingsPageId::Frames); };
-    auto* panel = new GenerationPanel(context, context.library, worker, hooks);
-    window.setPageContent(PageId::GenerateFrames, panel);
-    window.setNavAction(QStringLiteral("SpeedButton1"), [&window, panel] {
-        panel->ShowStartPage();
-        window.showPage(PageId::GenerateFrames);
-    });
-    QObject::connect(panel, &GenerationPanel::closeRequested, &window,
-                     [&window] { window.showPage(PageId::Search); });
-    QObject::connect(worker, &GenerationWorker::processingChanged, &window, [&window](bool running) {
-        window.SetStatus1(running ? QStringLiteral("Generating frames") : QString());
-    });
-    // The rescan queues the library's unprocessed files here.
-    if (RescanCommands* rescan = RescanCommands::Of(window)) {
-        QObject::connect(rescan, &RescanCommands::unprocessedFilesQueued, panel,
-                         [&window, panel](const QStringList& files) {
-                             panel->QueueFiles(files);
-                             window.showPage(PageId::GenerateFrames);
-                         });
+    hooks.editSettings = [this] { window_.openSettings(SettingsPageId::Frames); };
+    hooks.checkBatch = [this] { return checkBatch(); };
+    hooks.mute = &mute_;
+    if (view_) {
+        hooks.selectedVideoFiles = [view = view_] {
+            QList<const TVideoFile*> files;
+            for (TVideoFile* file : view->GetSelectedVideoFiles())
+                files << file;
+            return files;
+        };
     }
-    return panel;
+    panel_ = new GenerationPanel(context_, context_.library, worker_, hooks);
+    window_.setPageContent(PageId::GenerateFrames, panel_);
+    window_.setNavAction(QStringLiteral("SpeedButton1"), [this] {
+        panel_->ShowStartPage();
+        window_.showPage(PageId::GenerateFrames);
+    });
+    window_.enableAction(QStringLiteral("miRegenerateFrames"), [this] {
+        window_.showPage(PageId::GenerateFrames);
+        panel_->RegenerateFrames();
+    });
+    connect(panel_, &GenerationPanel::closeRequested, &window_, [this] { window_.showPage(PageId::Search); });
+    connect(worker_, &GenerationWorker::processingChanged, &window_, [this](bool running) {
+        window_.SetStatus1(running ? QStringLiteral("Generating frames") : QString());
+    });
+    connect(worker_, &GenerationWorker::videoDetailsRead, this, &GenerationArea::applyVideoDetails);
+    connect(worker_, &GenerationWorker::finished, this, [this] { refreshSelectedVideo(); });
+    // The rescan queues the library's unprocessed files here.
+    if (RescanCommands* rescan = RescanCommands::Of(window_)) {
+        connect(rescan, &RescanCommands::unprocessedFilesQueued, panel_, [this](const QStringList& files) {
+            panel_->QueueFiles(files);
+            window_.showPage(PageId::GenerateFrames);
+        });
+        connect(rescan, &RescanCommands::rescanFinished, this, [this] { applyPendingDetails(); });
+    }
+    if (view_) addLibraryCommand();
+    return panel_;
+}
+
+GenerationOptions GenerationArea::batchOptions() const {
+    // Read on the window thread when a batch starts; the plan reads the page's values again for
+    // every file through the shared copy.
+    const CaptureSettings atStart = settingsPage_->captureSettings();
+    const EngineKind kind =
+        context_.engineKind.load() == int(EngineKind::Vlc) ? EngineKind::Vlc : EngineKind::FFmpeg;
+    const QString db =
+        context_.database ? context_.database->filePath() : LibraryDatabase::PathIn(context_.settingsFolder);
+    auto shared = captureSettings_;
+    return GenerationSetup::OptionsFor(
+        kind, GenerationSetup::PlanFor([shared] { return shared->Get(); }, atStart), db, context_.framesPath);
+}
+
+bool GenerationArea::checkBatch() const {
+    try {
+        CapturePlan::ValidateSettings(settingsPage_->captureSettings());
+    } catch (const CaptureConfigError& e) {
+        Messages::ShowError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
+}
+
+void GenerationArea::applyVideoDetails(const QString& path, QSize size, const QString& length) {
+    if (!context_.library) return;
+    // A rescan's worker changes the library meanwhile: the records wait until it is done.
+    const RescanCommands* rescan = RescanCommands::Of(window_);
+    if (rescan && rescan->isRunning()) {
+        pendingDetails_.append({path, size, length});
+        return;
+    }
+    for (TVideoFile* file : VideoDetails::ApplyToLibrary(*context_.library, path, size, length))
+        if (view_) view_->refreshFile(file);
+}
+
+void GenerationArea::applyPendingDetails() {
+    const QList<Details> pending = std::exchange(pendingDetails_, {});
+    for (const Details& d : pending)
+        applyVideoDetails(d.path, d.size, d.length);
+}
+
+void GenerationArea::addLibraryCommand() {
+    QTableView* list = view_->lvMainView();
+    list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    piGenerateFrames_ = new QAction(QStringLiteral("Generate Videostrip (Frames)"), list);
+    piGenerateFrames_->setObjectName(QStringLiteral("piGenerateFrames"));
+    connect(piGenerateFrames_, &QAction::triggered, this, [this] { piGenerateFramesClick(); });
+    list->addAction(piGenerateFrames_);
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { updateLibraryCommand(); });
+    // A refilter can change the selection without telling: look again when the menu opens.
+    list->viewport()->installEventFilter(this);
+    list->installEventFilter(this);
+    updateLibraryCommand();
+}
+
+void GenerationArea::updateLibraryCommand() {
+    if (piGenerateFrames_) piGenerateFrames_->setEnabled(view_->SelectedRowCount() > 0);
+}
+
+bool GenerationArea::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ContextMenu) updateLibraryCommand();
+    return QObject::eventFilter(watched, event);
+}
+
+void GenerationArea::piGenerateFramesClick() {
+    const int count = view_->SelectedRowCount();
+    if (count == 0) return;
+    if (count == 1) {
+        GenerateFramesForSelectedVideo();
+        return;
+    }
+    window_.showPage(PageId::GenerateFrames);
+    panel_->RegenerateFrames();
+}
+
+void GenerationArea::GenerateFramesForSelectedVideo() {
+    const QList<TVideoFile*> selected = view_->GetSelectedVideoFiles();
+    if (selected.isEmpty() || !selected.first()) return;
+    const QString path = selected.first()->FullPath();
+    if (FrameFiles::CountFramesOfVideo(context_.framesPath, path) > 0 &&
+        Messages::AskYesNoCancel(QStringLiteral("Overwrite existing frames?")) != MessageAnswer::Yes)
+        return;
+    if (panel_->GenerateOneFile(path)) oneVideoPath_ = path;
+}
+
+void GenerationArea::refreshSelectedVideo() {
+    const QString path = std::exchange(oneVideoPath_, {});
+    if (path.isEmpty() || !context_.library || !view_) return;
+    // Set the current video anew, so that the views of the selected video show the new strip.
+    TVideoFile* file = view_->selectedVideoFile();
+    if (!file || file->FullPath() != path) return;
+    view_->SetCurrentVideo(nullptr);
+    view_->SetCurrentVideo(file);
+}
+
+} // namespace
+
+GenerationPanel* InstallGenerationPanel(MainWindow& window, AppContext& context, LibraryView* view) {
+    auto* area = new GenerationArea(window, context, view);
+    return area->install();
 }

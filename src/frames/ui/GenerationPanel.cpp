@@ -535,6 +535,7 @@ void GenerationPanel::startBatch(const QStringList& list) {
         Messages::ShowInfo(GenerationRun::kAnotherVideoText);
         return;
     }
+    if (hooks_.checkBatch && !hooks_.checkBatch()) return;
     if (hooks_.closeLoadedVideo) hooks_.closeLoadedVideo();
     bGenerateFrames_ProcessList->setEnabled(false);
     const int listHeight = splitter_->height();

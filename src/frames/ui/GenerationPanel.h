@@ -43,6 +43,9 @@ struct GenerationPanelHooks {
     std::function<void()> closeLoadedVideo;
     // A log line was clicked (show) or double-clicked (seek): position in seconds.
     std::function<void(double seconds, bool seek)> showVideoPosition;
+    // Asked before a batch touches anything; false refuses the batch (the hook has told the
+    // user why), e.g. capture settings that cannot give a plan.
+    std::function<bool()> checkBatch;
     // Mutes the player during a batch; may be null.
     PlayerMute* mute = nullptr;
 };

@@ -1,0 +1,363 @@
+// The generation area as the window installs it: the settings page "Frames generation" feeding
+// the runs, the video details the runs read, the player muted around a batch, and the library
+// list's "Generate Videostrip (Frames)" command. Runs use the real FFmpeg engines on clips.
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QRadioButton>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "app/MainWindow.h"
+#include "app/StartupSequence.h"
+#include "browse/ui/LibraryTableModel.h"
+#include "browse/ui/LibraryView.h"
+#include "frames/GenerationWorker.h"
+#include "frames/engines/FakeEngine.h"
+#include "frames/ui/FrameSettingsPage.h"
+#include "frames/ui/GenerationArea.h"
+#include "frames/ui/GenerationPanel.h"
+#include "library/FrameFiles.h"
+#include "library/Library.h"
+#include "library/LibraryDatabase.h"
+#include "library/LibraryLoader.h"
+#include "settings/AppContext.h"
+#include "support/LibraryFixtures.h"
+#include "support/MediaFixtures.h"
+#include "support/ScriptedMessages.h"
+
+namespace {
+
+struct ClipSpec {
+    QString name;
+    double seconds = 12;
+    QString size = "160x120";
+    // What video_details holds before the run.
+    int width = 0;
+    int height = 0;
+    QString length;
+};
+
+struct Fixture {
+    QTemporaryDir dir;
+    AppContext context;
+    StartupSequence sequence;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<LibraryDatabase> dbHolder;
+    LibraryDatabase& db;
+    Library library;
+    LibraryView* view = nullptr;
+    GenerationPanel* panel = nullptr;
+    GenerationWorker* worker = nullptr;
+    FrameSettingsPage* page = nullptr;
+    QString videos;
+    int seed = 0;
+
+    Fixture()
+        : dbHolder(std::make_unique<LibraryDatabase>(LibraryDatabase::PathIn(dir.path() + "/"))),
+          db(*dbHolder) {
+        context.settingsFolder = dir.path() + "/";
+        context.framesPath = dir.filePath("zr_frames") + "/";
+        videos = dir.filePath("videos") + "/";
+        QDir().mkpath(context.framesPath);
+        QDir().mkpath(videos);
+        LibraryDatabase::CreateIfMissing(db.filePath());
+        db.Open();
+        context.library = &library;
+        context.database = &db;
+        window = std::make_unique<MainWindow>(context, sequence);
+        view = new LibraryView;
+        view->setLibrary(&library);
+        window->setPageContent(PageId::Search, view);
+        panel = InstallGenerationPanel(*window, context, view);
+        worker = window->findChild<GenerationWorker*>();
+        page = window->findChild<FrameSettingsPage*>();
+    }
+    ~Fixture() {
+        window.reset(); // the worker waits for its batch
+        context.library = nullptr;
+        context.database = nullptr;
+    }
+
+    // A clip on disk with its video_files and video_details rows.
+    QString addClip(const ClipSpec& clip) {
+        const QString path = videos + clip.name;
+        QString error;
+        if (!MediaFixtures::MakeNumberedClip(path, clip.seconds, 5,
+                                             MediaFixtures::H264Encoder(5) + QStringList{"-s", clip.size}, {},
+                                             &error))
+            qWarning() << error;
+        const QByteArray checksum = LibraryFixtures::FakeChecksum(QFileInfo(path).size(), ++seed);
+        LibraryFixtures::InsertFileRow(db, clip.name, videos, QFileInfo(path).size(), checksum);
+        LibraryFixtures::InsertVideoRow(db, checksum, clip.name);
+        db.Exec(
+            "UPDATE video_details SET VideoWidth = ?, VideoHeight = ?, VideoLength = ? WHERE CheckSum = ?",
+            {clip.width, clip.height, clip.length, QString::fromLatin1(checksum)});
+        return path;
+    }
+    // Loads the library from the database and fills the list, as start-up does.
+    void load() {
+        library.Clear();
+        LibraryLoader::Load(db, library);
+        view->RefilterNoDelay();
+    }
+    QPushButton* processList() const { return panel->findChild<QPushButton*>("bGenerateFrames_ProcessList"); }
+    QAction* generateCommand() const { return view->lvMainView()->findChild<QAction*>("piGenerateFrames"); }
+
+    // "Process List" over paths; true when a batch ran to its end.
+    bool run(const QStringList& paths) {
+        panel->QueueFiles(paths);
+        QSignalSpy finished(worker, &GenerationWorker::finished);
+        processList()->click();
+        if (!worker->IsRunning()) return false;
+        return finished.wait(60000);
+    }
+    void selectRows(const QList<int>& rows) {
+        QItemSelection selection;
+        for (int row : rows)
+            selection.select(view->model()->index(row, 0),
+                             view->model()->index(row, view->model()->columnCount() - 1));
+        view->lvMainView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    }
+    QString cell(int row, const QString& caption) const {
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            if (view->model()->headerData(c, Qt::Horizontal).toString() == caption)
+                return view->model()->index(row, c).data().toString();
+        return "no column " + caption;
+    }
+    QVariantList detailsRow(const QString& name) {
+        QSqlQuery q;
+        db.Select(q,
+                  "SELECT d.VideoWidth, d.VideoHeight, d.VideoLength FROM video_details d"
+                  " JOIN video_files f ON f.CheckSum = d.CheckSum WHERE f.Filename = ?",
+                  {name});
+        if (!q.next()) return {};
+        return {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString()};
+    }
+    QStringList frames(const QString& name) const {
+        return FrameFiles::ListFramesOfVideo(context.framesPath, name);
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(ClipSpec)
+
+class GenerationAreaTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Width, height and length reach video_details and the video record (and so the list's
+    // Dimensions and Length columns); what the record already had is kept.
+    void runFillsMissingDetails_data() {
+        QTest::addColumn<ClipSpec>("clip");
+        QTest::addColumn<QVariantList>("expected"); // width, height, length
+        QTest::newRow("nothing known")
+            << ClipSpec{"wide.mp4", 12, "320x180"} << QVariantList{320, 180, "00:00:12"};
+        QTest::newRow("size kept") << ClipSpec{"sized.mp4", 12, "160x120", 640, 480, ""}
+                                   << QVariantList{640, 480, "00:00:12"};
+        QTest::newRow("length kept") << ClipSpec{"timed.mp4", 61, "176x144", 0, 0, "01:02:03"}
+                                     << QVariantList{176, 144, "01:02:03"};
+        QTest::newRow("over a minute")
+            << ClipSpec{"long.mkv", 61.5, "160x120"} << QVariantList{160, 120, "00:01:01"};
+    }
+    void runFillsMissingDetails() {
+        QFETCH(ClipSpec, clip);
+        QFETCH(QVariantList, expected);
+        Fixture fx;
+        const QString path = fx.addClip(clip);
+        fx.load();
+        QCOMPARE(fx.cell(0, "Length"), clip.length);
+        QVERIFY(fx.run({path}));
+        QCOMPARE(fx.detailsRow(clip.name), expected);
+        const TVideoEntry* entry = fx.library.GetVideoEntryByFileName(clip.name);
+        QVERIFY(entry);
+        QCOMPARE((QVariantList{entry->VideoWidth, entry->VideoHeight, entry->VideoLength_hhmmss}), expected);
+        QCOMPARE(fx.cell(0, "Dimensions"),
+                 QString("%1x%2").arg(expected[0].toInt()).arg(expected[1].toInt()));
+        QCOMPARE(fx.cell(0, "Length"), expected[2].toString());
+        QVERIFY(fx.panel->logLines().first() == "Done");
+    }
+
+    // The page's values reach the plan of the batch.
+    void settingsPageReachesPlan_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("exactly 5") << "rbCaptureRate_ExactFrames" << 5.0 << 0 << 5;
+        QTest::newRow("exactly 7.9") << "rbCaptureRate_ExactFrames" << 7.9 << 0 << 7;
+        QTest::newRow("every 2 seconds") << "rbCaptureRate_DurationSeconds" << 2.0 << 0 << 7;
+        QTest::newRow("every 2 minutes") << "rbCaptureRate_DurationSeconds" << 2.0 << 1 << 3;
+        QTest::newRow("logarithmic") << "rbCaptureRate_Logarithmic" << 0.0 << 0 << 3;
+    }
+    void settingsPageReachesPlan() {
+        QFETCH(QString, mode);
+        QFETCH(double, value);
+        QFETCH(int, unit);
+        QFETCH(int, frames);
+        Fixture fx;
+        QVERIFY(fx.page);
+        // The defaults every start begins with.
+        QVERIFY(fx.page->rbCaptureRate_Logarithmic->isChecked());
+        QCOMPARE(fx.page->edCaptureSeconds->value(), 60.0);
+        QCOMPARE(fx.page->cbCaptureSeconds->currentText(), QString("seconds"));
+        QCOMPARE(fx.page->edCaptureFrames->value(), 15.0);
+        QCOMPARE(fx.page->edCaptureFrames->minimum(), 3.0);
+        QCOMPARE(fx.page->edCaptureFrames->text(), QString("15"));
+
+        const QString path = fx.addClip({"clip.mp4", 12});
+        fx.load();
+        fx.page->findChild<QRadioButton*>(mode)->setChecked(true);
+        if (mode == "rbCaptureRate_ExactFrames") fx.page->edCaptureFrames->setValue(value);
+        if (mode == "rbCaptureRate_DurationSeconds") {
+            fx.page->edCaptureSeconds->setValue(value);
+            fx.page->cbCaptureSeconds->setCurrentIndex(unit);
+        }
+        QVERIFY(fx.run({path}));
+        QCOMPARE(fx.frames("clip.mp4").size(), frames);
+        QVERIFY(fx.panel->logLines().contains(QString("Capturing %1 frames").arg(frames)));
+    }
+
+    // An interval below 1 second is refused before any file is touched, from "Process List"
+    // and from the library list's command alike.
+    void intervalBelowOneSecondRefused() {
+        ScriptedMessages messages;
+        messages.yncAnswers = {MessageAnswer::Yes};
+        Fixture fx;
+        FakeEngine player;
+        player.SetVolume(70);
+        fx.context.playerEngine = &player;
+        const QString path = fx.addClip({"clip.mp4", 12});
+        fx.load();
+        const QString frame = fx.context.framesPath + "clip.mp4" + FrameFiles::FrameSuffix(1, 60000000);
+        {
+            QFile f(frame);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old frame");
+        }
+        FrameFiles::ArrangeFrameFiles(fx.context.framesPath);
+        const QStringList before = fx.frames("clip.mp4");
+        QCOMPARE(before.size(), 1);
+        const auto rowsBefore =
+            LibraryFixtures::Rows(fx.db, "video_files", {"Processed", "Locked", "cannot_open", "error_msg"});
+
+        fx.page->rbCaptureRate_DurationSeconds->setChecked(true);
+        fx.page->edCaptureSeconds->setValue(0.5);
+        QSignalSpy started(fx.worker, &GenerationWorker::started);
+        fx.panel->QueueFiles({path});
+        fx.processList()->click();
+        fx.selectRows({0});
+        QVERIFY(fx.generateCommand()->isEnabled());
+        fx.generateCommand()->trigger();
+
+        QCOMPARE(messages.shown, QStringList(2, "The capture interval must be at least 1 second."));
+        QCOMPARE(messages.asked, QStringList{"Overwrite existing frames?"});
+        QCOMPARE(started.size(), 0);
+        QVERIFY(!fx.window->findChild<FormGenerateFrames*>());
+        QCOMPARE(fx.frames("clip.mp4"), before);
+        QFile f(before.first());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("old frame"));
+        QCOMPARE(
+            LibraryFixtures::Rows(fx.db, "video_files", {"Processed", "Locked", "cannot_open", "error_msg"}),
+            rowsBefore);
+        QCOMPARE(player.Volume(), 70);
+
+        // 1 second is enough.
+        fx.page->edCaptureSeconds->setValue(1);
+        QVERIFY(fx.run({path}));
+        QCOMPARE(fx.frames("clip.mp4").size(), 13);
+    }
+
+    // The player is muted while a batch runs and gets its volume back however the batch ends.
+    void playerMutedDuringBatch_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("cancelled") << true;
+        QTest::newRow("every file failed") << false;
+    }
+    void playerMutedDuringBatch() {
+        QFETCH(bool, cancel);
+        Fixture fx;
+        FakeEngine player;
+        player.SetVolume(70);
+        fx.context.playerEngine = &player;
+        const QString path = fx.addClip({"clip.mp4", 30});
+        fx.load();
+        fx.page->rbCaptureRate_ExactFrames->setChecked(true);
+        fx.page->edCaptureFrames->setValue(40);
+        QSignalSpy finished(fx.worker, &GenerationWorker::finished);
+        fx.panel->QueueFiles(cancel ? QStringList{path, path} : QStringList{fx.videos + "missing.mp4"});
+        fx.processList()->click();
+        QVERIFY(fx.worker->IsRunning());
+        QCOMPARE(player.Volume(), 0);
+        if (cancel) {
+            auto* progress = fx.window->findChild<FormGenerateFrames*>();
+            QVERIFY(progress);
+            progress->bGenerateFrames_Cancel->click();
+        }
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(fx.panel->logLines().contains("Canceled"), cancel);
+        QCOMPARE(player.Volume(), 70);
+    }
+
+    // "Generate Videostrip (Frames)": nothing without a selection; one file asks before it
+    // overwrites frames and runs on Yes only; several files go to the panel's library page.
+    void libraryListCommand() {
+        ScriptedMessages messages;
+        Fixture fx;
+        const QString a = fx.addClip({"a.mp4", 12, "320x180"});
+        fx.addClip({"b.mp4", 12});
+        fx.load();
+        QAction* command = fx.generateCommand();
+        QVERIFY(command);
+        QCOMPARE(command->text(), QString("Generate Videostrip (Frames)"));
+        QVERIFY(fx.view->lvMainView()->actions().contains(command));
+        QVERIFY(!command->isEnabled());
+
+        fx.page->rbCaptureRate_ExactFrames->setChecked(true);
+        fx.page->edCaptureFrames->setValue(4);
+        QSignalSpy finished(fx.worker, &GenerationWorker::finished);
+        fx.selectRows({0});
+        QVERIFY(command->isEnabled());
+        command->trigger(); // no frames yet: no question
+        QVERIFY(messages.asked.isEmpty());
+        QVERIFY(finished.wait(60000));
+        const QStringList first = fx.frames("a.mp4");
+        QCOMPARE(first.size(), 4);
+        QCOMPARE(fx.cell(0, "Dimensions"), QString("320x180"));
+
+        fx.page->edCaptureFrames->setValue(5);
+        messages.yncAnswers = {MessageAnswer::No, MessageAnswer::Cancel, MessageAnswer::Yes};
+        command->trigger();
+        command->trigger();
+        QCOMPARE(messages.asked, QStringList(2, "Overwrite existing frames?"));
+        QVERIFY(!fx.worker->IsRunning());
+        QCOMPARE(fx.frames("a.mp4"), first);
+        command->trigger();
+        QVERIFY(fx.worker->IsRunning());
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(fx.frames("a.mp4").size(), 5);
+        QVERIFY(fx.frames("b.mp4").isEmpty());
+        QCOMPARE(fx.panel->logLines().first(), QString("Done"));
+
+        fx.selectRows({0, 1});
+        command->trigger();
+        QCOMPARE(messages.asked.size(), 3);
+        QCOMPARE(fx.window->currentPage(), PageId::GenerateFrames);
+        QCOMPARE(fx.panel->currentPage(), int(GenerationPanel::PageLibrary));
+        auto* rows = fx.panel->findChild<QTreeWidget*>("lvGenerateFrames_List2");
+        QCOMPARE(rows->topLevelItemCount(), 2);
+        QCOMPARE(rows->topLevelItem(0)->text(2), QString("yes")); // a.mp4 is processed
+        QCOMPARE(rows->topLevelItem(1)->checkState(0), Qt::Checked);
+        QCOMPARE(a, fx.videos + "a.mp4");
+    }
+};
+
+QTEST_MAIN(GenerationAreaTest)
+#include "generation_area_test.moc"
