@@ -253,6 +253,7 @@ private slots:
         fx.panel->QueueFiles({path});
         fx.processList()->click();
         fx.selectRows({0});
+        fx.view->updateRowActions();
         QVERIFY(fx.generateCommand()->isEnabled());
         fx.generateCommand()->trigger();
 
@@ -318,12 +319,16 @@ private slots:
         QVERIFY(command);
         QCOMPARE(command->text(), QString("Generate Videostrip (Frames)"));
         QVERIFY(fx.view->lvMainView()->actions().contains(command));
+        fx.view->updateRowActions();
         QVERIFY(!command->isEnabled());
+        command->trigger(); // no row: nothing
+        QVERIFY(!fx.worker->IsRunning());
 
         fx.page->rbCaptureRate_ExactFrames->setChecked(true);
         fx.page->edCaptureFrames->setValue(4);
         QSignalSpy finished(fx.worker, &GenerationWorker::finished);
         fx.selectRows({0});
+        fx.view->updateRowActions();
         QVERIFY(command->isEnabled());
         command->trigger(); // no frames yet: no question
         QVERIFY(messages.asked.isEmpty());

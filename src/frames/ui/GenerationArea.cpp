@@ -2,12 +2,8 @@
 
 #include <memory>
 
-#include <QAbstractItemView>
 #include <QAction>
-#include <QEvent>
-#include <QItemSelectionModel>
 #include <QLayout>
-#include <QTableView>
 
 #include "app/MainWindow.h"
 #include "browse/ui/LibraryView.h"
@@ -49,11 +45,9 @@ private:
     void applyVideoDetails(const QString& path, QSize size, const QString& length);
     void applyPendingDetails();
     void addLibraryCommand();
-    void updateLibraryCommand();
     void piGenerateFramesClick();
     void GenerateFramesForSelectedVideo();
     void refreshSelectedVideo();
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     struct Details {
         QString path;
@@ -180,27 +174,9 @@ void GenerationArea::applyPendingDetails() {
 }
 
 void GenerationArea::addLibraryCommand() {
-    QTableView* list = view_->lvMainView();
-    list->setContextMenuPolicy(Qt::ActionsContextMenu);
-    piGenerateFrames_ = new QAction(QStringLiteral("Generate Videostrip (Frames)"), list);
-    piGenerateFrames_->setObjectName(QStringLiteral("piGenerateFrames"));
-    connect(piGenerateFrames_, &QAction::triggered, this, [this] { piGenerateFramesClick(); });
-    list->addAction(piGenerateFrames_);
-    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { updateLibraryCommand(); });
-    // A refilter can change the selection without telling: look again when the menu opens.
-    list->viewport()->installEventFilter(this);
-    list->installEventFilter(this);
-    updateLibraryCommand();
-}
-
-void GenerationArea::updateLibraryCommand() {
-    if (piGenerateFrames_) piGenerateFrames_->setEnabled(view_->SelectedRowCount() > 0);
-}
-
-bool GenerationArea::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ContextMenu) updateLibraryCommand();
-    return QObject::eventFilter(watched, event);
+    piGenerateFrames_ = view_->addRowAction(
+        QStringLiteral("piGenerateFrames"), QStringLiteral("Generate Videostrip (Frames)"),
+        LibraryView::RowRule::AtLeastOne, [this] { piGenerateFramesClick(); });
 }
 
 void GenerationArea::piGenerateFramesClick() {
