@@ -27,6 +27,9 @@
 #include "library/Library.h"
 #include "library/LibraryDatabase.h"
 #include "library/LibraryLoader.h"
+#include "scan/ui/LibraryPathsPage.h"
+#include "scan/ui/RescanCommands.h"
+#include "settings/SettingsStore.h"
 #include "settings/AppContext.h"
 #include "support/LibraryFixtures.h"
 #include "support/MediaFixtures.h"
@@ -59,7 +62,7 @@ struct Fixture {
     QString videos;
     int seed = 0;
 
-    Fixture()
+    explicit Fixture(bool withRescan = false)
         : dbHolder(std::make_unique<LibraryDatabase>(LibraryDatabase::PathIn(dir.path() + "/"))),
           db(*dbHolder) {
         context.settingsFolder = dir.path() + "/";
@@ -75,6 +78,15 @@ struct Fixture {
         view = new LibraryView;
         view->setLibrary(&library);
         window->setPageContent(PageId::Search, view);
+        if (withRescan) {
+            LibraryPathRow row;
+            row.folder = videos;
+            window->settings().setListViewRows(SettingsKeys::MonitorPaths,
+                                               LibraryPaths::ToListViewRows({row}));
+            window->findChild<LibraryPathsPage*>()->loadFrom(window->settings());
+            context.startupDone = true;
+            RescanCommands::Install(*window, context);
+        }
         panel = InstallGenerationPanel(*window, context, view);
         worker = window->findChild<GenerationWorker*>();
         page = window->findChild<FrameSettingsPage*>();
@@ -305,6 +317,40 @@ private slots:
         QVERIFY(finished.wait(60000));
         QCOMPARE(fx.panel->logLines().contains("Canceled"), cancel);
         QCOMPARE(player.Volume(), 70);
+    }
+
+    // While a rescan's worker changes the library, the run's results (details, processed name)
+    // wait for its end instead of changing the library under it.
+    void libraryChangesWaitForRescan() {
+        struct GenerateWhileAsked : ScriptedMessages {
+            std::function<void()> onAsk;
+            MessageAnswer askYesNoCancel(const QString& text) override {
+                if (onAsk) std::exchange(onAsk, {})();
+                return ScriptedMessages::askYesNoCancel(text);
+            }
+        } messages;
+        messages.yncAnswers = {MessageAnswer::Yes};
+        Fixture fx(true);
+        const QString path = fx.addClip({"clip.mp4", 12, "320x180"}); // its stored date differs: a question
+        fx.load();
+        RescanCommands* rescan = RescanCommands::Of(*fx.window);
+        const TVideoEntry* entry = fx.library.GetVideoEntryByFileName("clip.mp4");
+        bool ranDuringRescan = false;
+        messages.onAsk = [&] {
+            QVERIFY(rescan->isRunning());
+            ranDuringRescan = fx.run({path});
+            QCOMPARE(fx.detailsRow("clip.mp4"), (QVariantList{320, 180, "00:00:12"}));
+            QCOMPARE(entry->VideoWidth, 0);
+            QCOMPARE(fx.library.FindProcessedName("clip.mp4"), -1);
+        };
+        QSignalSpy finished(rescan, &RescanCommands::rescanFinished);
+        QVERIFY(rescan->refresh());
+        QVERIFY(finished.wait(60000));
+        QVERIFY(ranDuringRescan);
+        QCOMPARE(messages.asked.size(), 1);
+        QCOMPARE((QVariantList{entry->VideoWidth, entry->VideoHeight, entry->VideoLength_hhmmss}),
+                 (QVariantList{320, 180, "00:00:12"}));
+        QVERIFY(fx.library.FindProcessedName("clip.mp4") >= 0);
     }
 
     // "Generate Videostrip (Frames)": nothing without a selection; one file asks before it

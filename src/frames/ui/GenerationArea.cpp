@@ -1,6 +1,8 @@
 #include "frames/ui/GenerationArea.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <QAction>
 #include <QLayout>
@@ -43,17 +45,13 @@ private:
     GenerationOptions batchOptions() const;
     bool checkBatch() const;
     void applyVideoDetails(const QString& path, QSize size, const QString& length);
-    void applyPendingDetails();
+    // Runs change on the library now, or after a running rescan has finished.
+    void changeLibrary(std::function<void(Library&)> change);
+    void applyPendingChanges();
     void addLibraryCommand();
     void piGenerateFramesClick();
     void GenerateFramesForSelectedVideo();
     void refreshSelectedVideo();
-
-    struct Details {
-        QString path;
-        QSize size;
-        QString length;
-    };
 
     MainWindow& window_;
     AppContext& context_;
@@ -65,8 +63,8 @@ private:
     GenerationWorker* worker_ = nullptr;
     GenerationPanel* panel_ = nullptr;
     QAction* piGenerateFrames_ = nullptr;
-    // Details read while a rescan changes the library; applied when it has finished.
-    QList<Details> pendingDetails_;
+    // Changes made while a rescan changes the library; applied when it has finished.
+    std::vector<std::function<void(Library&)>> pendingChanges_;
     // The one-video command's file, whose views refresh when its run ends.
     QString oneVideoPath_;
 };
@@ -96,6 +94,9 @@ GenerationPanel* GenerationArea::install() {
     hooks.editSettings = [this] { window_.openSettings(SettingsPageId::Frames); };
     hooks.checkBatch = [this] { return checkBatch(); };
     hooks.mute = &mute_;
+    hooks.fileProcessed = [this](const QString& name) {
+        changeLibrary([name](Library& library) { library.AddProcessedName(name); });
+    };
     if (view_) {
         hooks.selectedVideoFiles = [view = view_] {
             QList<const TVideoFile*> files;
@@ -126,7 +127,7 @@ GenerationPanel* GenerationArea::install() {
             panel_->QueueFiles(files);
             window_.showPage(PageId::GenerateFrames);
         });
-        connect(rescan, &RescanCommands::rescanFinished, this, [this] { applyPendingDetails(); });
+        connect(rescan, &RescanCommands::rescanFinished, this, [this] { applyPendingChanges(); });
     }
     if (view_) addLibraryCommand();
     return panel_;
@@ -155,22 +156,28 @@ bool GenerationArea::checkBatch() const {
     return true;
 }
 
-void GenerationArea::applyVideoDetails(const QString& path, QSize size, const QString& length) {
+void GenerationArea::changeLibrary(std::function<void(Library&)> change) {
     if (!context_.library) return;
-    // A rescan's worker changes the library meanwhile: the records wait until it is done.
+    // A rescan's worker changes the library meanwhile: the change waits until it is done.
     const RescanCommands* rescan = RescanCommands::Of(window_);
     if (rescan && rescan->isRunning()) {
-        pendingDetails_.append({path, size, length});
+        pendingChanges_.push_back(std::move(change));
         return;
     }
-    for (TVideoFile* file : VideoDetails::ApplyToLibrary(*context_.library, path, size, length))
-        if (view_) view_->refreshFile(file);
+    change(*context_.library);
 }
 
-void GenerationArea::applyPendingDetails() {
-    const QList<Details> pending = std::exchange(pendingDetails_, {});
-    for (const Details& d : pending)
-        applyVideoDetails(d.path, d.size, d.length);
+void GenerationArea::applyPendingChanges() {
+    std::vector<std::function<void(Library&)>> pending = std::exchange(pendingChanges_, {});
+    for (auto& change : pending)
+        changeLibrary(std::move(change));
+}
+
+void GenerationArea::applyVideoDetails(const QString& path, QSize size, const QString& length) {
+    changeLibrary([this, path, size, length](Library& library) {
+        for (TVideoFile* file : VideoDetails::ApplyToLibrary(library, path, size, length))
+            if (view_) view_->refreshFile(file);
+    });
 }
 
 void GenerationArea::addLibraryCommand() {

@@ -120,7 +120,10 @@ GenerationPanel::GenerationPanel(AppContext& context, Library* library, Generati
         progress_->pbGenerateFrames_CurrentVideo->setVisible(shown);
     });
     connect(worker_, &GenerationWorker::fileProcessed, this, [this](const QString& name) {
-        if (library_) library_->AddProcessedName(name);
+        if (hooks_.fileProcessed)
+            hooks_.fileProcessed(name);
+        else if (library_)
+            library_->AddProcessedName(name);
     });
     connect(worker_, &GenerationWorker::message, this, [](const QString& text) { Messages::ShowInfo(text); });
     connect(worker_, &GenerationWorker::finished, this, &GenerationPanel::onFinished);

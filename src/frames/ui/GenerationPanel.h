@@ -46,6 +46,8 @@ struct GenerationPanelHooks {
     // Asked before a batch touches anything; false refuses the batch (the hook has told the
     // user why), e.g. capture settings that cannot give a plan.
     std::function<bool()> checkBatch;
+    // A file's videostrip is complete (processedFilesSl); empty: added to the library at once.
+    std::function<void(const QString& fileName)> fileProcessed;
     // Mutes the player during a batch; may be null.
     PlayerMute* mute = nullptr;
 };
