@@ -12,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -87,7 +88,11 @@ MainWindow::MainWindow(AppContext& context, StartupSequence& sequence, QWidget* 
     buildNavigationBar(central);
     layout->addWidget(navBar_);
     buildPages();
-    layout->addWidget(pages_, 1);
+    pagesRow_ = new QHBoxLayout;
+    pagesRow_->setContentsMargins(0, 0, 0, 0);
+    pagesRow_->setSpacing(0);
+    pagesRow_->addWidget(pages_, 1);
+    layout->addLayout(pagesRow_, 1);
     setCentralWidget(central);
 
     status_ = new StatusSurfaces(this);
@@ -237,10 +242,12 @@ void MainWindow::buildNavigationBar(QWidget* parent) {
     engineLabel_->setAlignment(Qt::AlignCenter);
     engineLabel_->setMinimumWidth(40);
     engineLabel_->setToolTip("Video engine in use");
+    engineLabel_->setCursor(Qt::PointingHandCursor);
     engineLabel_->setStyleSheet(
         "QLabel { border: 1px solid palette(mid); border-radius: 3px; padding: 2px 6px;"
         " font-weight: bold; }");
     l->addWidget(engineLabel_);
+    engineLabel_->installEventFilter(this);
 
     connect(navButton("bSlideShow"), &QToolButton::clicked, this, [this] { showPage(PageId::SlideShow); });
     connect(navButton("bViewLibrary"), &QToolButton::clicked, this, [this] { showPage(PageId::Search); });
@@ -354,6 +361,12 @@ void MainWindow::setPageContent(PageId id, QWidget* content) {
         delete placeholder;
     content->setParent(p);
     p->layout()->addWidget(content);
+}
+
+void MainWindow::setPlayerArea(QWidget* area) {
+    if (!area) return;
+    area->setParent(centralWidget());
+    pagesRow_->addWidget(area);
 }
 
 void MainWindow::showPage(PageId id) {
@@ -591,6 +604,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (formInitialized_) SaveSettingsX();
     context_.appTerminating = true;
     event->accept();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == engineLabel_ && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        emit engineLabelClicked();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

@@ -10,6 +10,7 @@ class AppContext;
 class QAction;
 class QButtonGroup;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QStackedWidget;
@@ -42,6 +43,8 @@ public:
     void showPage(PageId id);
     PageId currentPage() const;
     QStackedWidget* pageControl() const { return pages_; }
+    // Puts the player area to the right of the page control (the window takes ownership).
+    void setPlayerArea(QWidget* area);
 
     // Settings panel (miSettings_Generic_Click, bCloseSettingsClick).
     QWidget* settingsPage(SettingsPageId id) const;
@@ -87,11 +90,14 @@ signals:
     void settingsLoaded();
     // FinishStartup has ended (startupDone is set).
     void startupDone();
+    // The engine label was clicked (Panel14Click).
+    void engineLabelClicked();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
@@ -114,6 +120,7 @@ private:
     StatusSurfaces* status_ = nullptr;
 
     QStackedWidget* pages_ = nullptr;
+    QHBoxLayout* pagesRow_ = nullptr;
     QHash<PageId, QWidget*> pageWidgets_;
     QFrame* navBar_ = nullptr;
     QButtonGroup* navGroup_ = nullptr;

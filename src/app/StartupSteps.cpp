@@ -14,6 +14,7 @@
 #include "browse/ui/LibraryPage.h"
 #include "browse/ui/LibraryView.h"
 #include "frames/ui/GenerationArea.h"
+#include "frames/ui/PlayerController.h"
 #include "settings/SettingsStore.h"
 
 #include "app/MainWindow.h"
@@ -62,13 +63,19 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
         auto* holder = new LibraryHolder(context, window);
         return LibrarySession::PrepareDatabase(holder->db, error);
     });
-    // HOOK (engines): choose the engine (first run: VLC when available), set the engine label
-    //   with window.setEngineLabel("FF" or "VLC").
+    // Player: the area beside the pages and its settings exist before the settings load; the
+    // engine of the stored choice (FFmpeg at the first start; VLC falls back to FFmpeg when
+    // libVLC is missing) and the engine label come with the first show.
+    PlayerController* player = PlayerController::Install(window, context);
+    sequence.add(Phase::WindowShown, "engines", [player](QString*) {
+        player->CreateEngine();
+        return true;
+    });
     // HOOK (library paths): check the rows of lvMonitorPaths ("Invalid entry in MonitorPaths").
     // Library view: the "My Library" page, the frame strips at the bottom of the window, the
     // column layout. The page object outlives the window until the loaders have stopped.
     static LibraryPage* libraryPage = nullptr;
-    sequence.add(Phase::WindowShown, "library view", [&context, &window](QString*) {
+    sequence.add(Phase::WindowShown, "library view", [&context, &window, player](QString*) {
         libraryPage = new LibraryPage(context.library);
         window.setPageContent(PageId::Search, libraryPage->view());
         if (QLayout* layout = window.centralWidget()->layout()) layout->addWidget(libraryPage->strips());
@@ -89,7 +96,8 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
                 if (libraryPage && libraryPage->view()) libraryPage->view()->LoadColumns(store);
             });
         libraryPage->view()->LoadColumns(window.settings());
-        // The list's context menu: rename, remove, locate.
+        // The list's context menu: load and play, rename, remove, locate; a double click opens.
+        player->ConnectLibraryView(*libraryPage->view());
         FileOperationCommands::Install(*libraryPage->view(), context);
         return true;
     });
@@ -115,11 +123,19 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
         if (libraryPage && libraryPage->view()) libraryPage->view()->RefilterNoDelay();
         return true;
     });
-    // HOOK (player): close any loaded video.
+    sequence.add(Phase::FinishStartup, "player", [player](QString*) {
+        if (player->videoOpen()) player->bCloseLoadedVideoClick();
+        return true;
+    });
     // After these steps the window fixes the frame folders, shows the "Frames" page and sets
     // startupDone.
 
     // ---- Closing: the window agreed to close ---------------------------------------------
+    // The open video closes and the player's worker stops; the engine goes with the window.
+    sequence.add(Phase::Closing, "player", [player](QString*) {
+        player->Shutdown();
+        return true;
+    });
     sequence.add(Phase::Closing, "column layout", [&window](QString*) {
         if (libraryPage && libraryPage->view()) libraryPage->view()->SaveColumns(window.settings());
         return true;

@@ -51,6 +51,15 @@ QString OpenVideo::Hhmmss(qint64 seconds) {
     return Formats::SecondsToHms(seconds);
 }
 
+bool OpenVideo::WithLibrary(const std::function<void()>& step) {
+    if (!library_) return false;
+    if (!libraryGate_) {
+        step();
+        return true;
+    }
+    return libraryGate_(step);
+}
+
 QString OpenVideo::FolderOf(const QString& path) const {
     QString folder = QFileInfo(path).path();
     if (!folder.endsWith('/')) folder += '/';
@@ -128,9 +137,13 @@ bool OpenVideo::LoadVideo(const QString& path, bool shiftHeld) {
 
     if (flagVideoLoaded) {
         lastLoadedVideoFn = path;
-        lastLoadedVideoFile = library_ ? library_->FindVideoFileByName(path) : nullptr;
-        lastLoadedVideoEntry =
-            library_ && lastLoadedVideoFile ? library_->GetVideoEntryOfFile(lastLoadedVideoFile) : nullptr;
+        lastLoadedVideoFile = nullptr;
+        lastLoadedVideoEntry = nullptr;
+        WithLibrary([&] {
+            lastLoadedVideoFile = library_->FindVideoFileByName(path);
+            lastLoadedVideoEntry =
+                lastLoadedVideoFile ? library_->GetVideoEntryOfFile(lastLoadedVideoFile) : nullptr;
+        });
     } else {
         lastLoadedVideoFn.clear();
         lastLoadedVideoFile = nullptr;
@@ -177,26 +190,36 @@ void OpenVideo::CloseLoadedVideo() {
 }
 
 void OpenVideo::RecordVideoDetails(const QString& path) {
-    TVideoFile* file = library_ ? library_->FindVideoFileByName(path) : nullptr;
-    TVideoEntry* entry = library_ && file ? library_->GetVideoEntryOfFile(file) : nullptr;
-    if (!entry) return; // outside the library: the surface keeps its size
+    // The engine is read here, the records where the library allows it, the database on the
+    // thread of this object's connection.
+    int measuredWidth = 0, measuredHeight = 0;
+    GetCurrentVideoSize_FromVideoFile(&measuredWidth, &measuredHeight);
+    const QString lengthText = Hhmmss(qint64(std::trunc(GetVideoLengthMs(engine_) / 1000.0)));
+    bool found = false;
     bool changed = false;
-    if (entry->VideoWidth == 0) {
-        int w = 0, h = 0;
-        GetCurrentVideoSize_FromVideoFile(&w, &h);
-        entry->VideoWidth = w;
-        entry->VideoHeight = h;
-        changed = true;
-    }
-    if (entry->VideoLength_hhmmss.isEmpty()) changed = true;
-    entry->VideoLength_hhmmss = Hhmmss(qint64(std::trunc(GetVideoLengthMs(engine_) / 1000.0)));
+    TVideoEntry record;
+    WithLibrary([&] {
+        TVideoFile* file = library_->FindVideoFileByName(path);
+        TVideoEntry* entry = file ? library_->GetVideoEntryOfFile(file) : nullptr;
+        if (!entry) return; // outside the library: the surface keeps its size
+        found = true;
+        if (entry->VideoWidth == 0) {
+            entry->VideoWidth = measuredWidth;
+            entry->VideoHeight = measuredHeight;
+            changed = true;
+        }
+        if (entry->VideoLength_hhmmss.isEmpty()) changed = true;
+        entry->VideoLength_hhmmss = lengthText;
+        record = *entry;
+    });
+    if (!found) return;
     if (changed && db_) {
         QString message;
-        if (db_->UpdateVideoDetails(*entry, &message) != DbResult::Ok)
+        if (db_->UpdateVideoDetails(record, &message) != DbResult::Ok)
             view_->AddGenerationLog(QStringLiteral("Could not store the video details: ") + message);
     }
-    lastVideoWidth = entry->VideoWidth;
-    lastVideoHeight = entry->VideoHeight;
+    lastVideoWidth = record.VideoWidth;
+    lastVideoHeight = record.VideoHeight;
     if (lastVideoWidth <= 0 || lastVideoHeight <= 0 || lastVideoWidth > 10 * lastVideoHeight ||
         lastVideoHeight > 10 * lastVideoWidth)
         lastVideoWidth = lastVideoHeight = 100;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 
 #include <QImage>
@@ -64,6 +65,12 @@ public:
     void SetEngine(VideoEngine* engine);
     VideoEngine* Engine() const { return engine_; }
 
+    // Runs a step that reads or changes the library's records where that is allowed and
+    // returns whether it ran. The default runs it at once; the window runs it on the window
+    // thread, so a load on a worker never races the library list.
+    using LibraryGate = std::function<bool(const std::function<void()>& step)>;
+    void SetLibraryGate(LibraryGate gate) { libraryGate_ = std::move(gate); }
+
     // shiftHeld overrides the cannot-open mark.
     bool LoadVideo(const QString& path, bool shiftHeld = false);
     bool TryLoadVideo(const QString& path, bool shiftHeld = false);
@@ -102,6 +109,7 @@ public:
 private:
     void ConnectEngine();
     QString FolderOf(const QString& path) const;
+    bool WithLibrary(const std::function<void()>& step);
 
     VideoEngine* engine_;
     Library* library_;
@@ -111,4 +119,5 @@ private:
     OpenVideoView* view_;
     std::atomic_bool* flagCancelPressed_;
     QMetaObject::Connection pictureConnection_;
+    LibraryGate libraryGate_;
 };

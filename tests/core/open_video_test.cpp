@@ -198,6 +198,33 @@ private slots:
         QCOMPARE(video_->lastVideoWidth, 0); // no record: the surface keeps its size
     }
 
+    // The library's records are touched only through the gate; a gate that cannot run the
+    // step (the player stopping) leaves them alone and the video still opens.
+    void libraryStepsGoThroughTheGate() {
+        int steps = 0;
+        video_->SetLibraryGate([&](const std::function<void()>& step) {
+            ++steps;
+            step();
+            return true;
+        });
+        QVERIFY(video_->LoadVideo(clip_));
+        QCOMPARE(steps, 2); // the record's details, then the open video's records
+        QVERIFY(video_->lastLoadedVideoEntry);
+        QCOMPARE(video_->lastLoadedVideoEntry->VideoWidth, 64);
+        video_->CloseLoadedVideo();
+
+        const QString other = addFile("other.avi", 2000);
+        video_->SetLibraryGate([&](const std::function<void()>&) { return false; });
+        QVERIFY(video_->LoadVideo(other));
+        QCOMPARE(video_->lastLoadedVideoFn, other);
+        QVERIFY(!video_->lastLoadedVideoFile);
+        QCOMPARE(library_->GetVideoEntryOfFile(library_->FindVideoFileByName(other))->VideoWidth, 0);
+        qint64 measured = -1;
+        QVERIFY(db_->QueryInteger("SELECT COUNT(*) FROM video_details WHERE VideoWidth > 0", {}, &measured));
+        QCOMPARE(measured, qint64(1)); // only clip.avi's
+        QVERIFY(video_->memoVideoDetails.endsWith("Dimensions: 0x0"));
+    }
+
     void pictureSizeRules_data() {
         QTest::addColumn<QSize>("picture");
         QTest::addColumn<QSize>("used");

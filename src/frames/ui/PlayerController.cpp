@@ -1,0 +1,506 @@
+#include "frames/ui/PlayerController.h"
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+
+#include <QAction>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLayout>
+#include <QLoggingCategory>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTableView>
+#include <QThread>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/MainWindow.h"
+#include "app/StatusSurfaces.h"
+#include "browse/ui/LibraryView.h"
+#include "frames/OpenVideo.h"
+#include "frames/ui/PlayerArea.h"
+#include "frames/ui/PlayerSurfaceWidget.h"
+#include "library/Library.h"
+#include "library/LibraryDatabase.h"
+#include "library/Records.h"
+#include "settings/AppContext.h"
+#include "util/Messages.h"
+
+Q_LOGGING_CATEGORY(lcPlayer, "lumivault.player", QtInfoMsg)
+
+namespace {
+
+const char* kControllerName = "PlayerController";
+
+QString engineLabelOf(EngineKind kind) {
+    for (const EngineChoice& c : Engines::Choices())
+        if (c.kind == kind) return c.label;
+    return QString();
+}
+
+QString vlcMissingText() {
+    return QStringLiteral("The VLC rendering option cannot be set because\nVLC Player is not installed.\n\n"
+                          "Please download and install from https://www.videolan.org/vlc/\n"
+                          "and then restart the program");
+}
+
+} // namespace
+
+// What the open video shows, carried from the worker to the window thread (queued; nothing
+// waits for the window).
+class PlayerController::WindowView : public OpenVideoView {
+public:
+    explicit WindowView(PlayerController* c) : c_(c) {}
+
+    void ShowLoadError(const QString& text) override {
+        onWindow([c = c_, text] { c->window_.ShowLoadError(text); });
+    }
+    void HideLoadError() override {
+        onWindow([c = c_] { c->window_.status().TimerHideLastErrorTimer(); });
+    }
+    void ShowMessage(const QString& text) override { Messages::ShowInfo(text); }
+    void AddGenerationLog(const QString& text) override { qCInfo(lcPlayer).noquote() << text; }
+    void ShowPleaseWait(bool visible) override {
+        onWindow([c = c_, visible] {
+            QLabel* wait = c->area_->panelPleaseWait;
+            wait->setVisible(visible);
+            if (visible) {
+                wait->raise();
+                wait->repaint();
+            }
+        });
+    }
+    void ShowVideoPosition(double, const QString& text) override {
+        onWindow([c = c_, text] { c->area_->labelCurrentVideoHhmmss->setText(text); });
+    }
+    void PlayerReset() override {
+        onWindow([c = c_] {
+            c->area_->labelCurrentVideoHhmmss->hide();
+            c->area_->MemoVideoDetails->clear();
+        });
+    }
+    void VideoClosed() override {
+        onWindow([c = c_] {
+            c->area_->EnablePlayerButtons(false);
+            c->area_->MemoVideoDetails->clear();
+        });
+    }
+
+private:
+    // Runs f on the window thread while the player area exists.
+    void onWindow(std::function<void()> f) {
+        QMetaObject::invokeMethod(
+            c_,
+            [c = c_, f = std::move(f)] {
+                if (c->area_) f();
+            },
+            Qt::QueuedConnection);
+    }
+    PlayerController* c_;
+};
+
+// One step the worker hands to the window thread; the worker gives up on it when the player
+// stops, and then the window never runs it.
+struct PlayerController::GateCall {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool ran = false;
+    bool cancelled = false;
+};
+
+PlayerController* PlayerController::Install(MainWindow& window, AppContext& context) {
+    auto* c = new PlayerController(window, context);
+    return c;
+}
+
+PlayerController* PlayerController::Of(const QWidget& window) {
+    return window.findChild<PlayerController*>(QLatin1String(kControllerName), Qt::FindDirectChildrenOnly);
+}
+
+PlayerController::PlayerController(MainWindow& window, AppContext& context)
+    : QObject(&window), window_(window), context_(context) {
+    setObjectName(QLatin1String(kControllerName));
+    area_ = new PlayerArea;
+    window_.setPlayerArea(area_);
+    buildSettings();
+
+    connect(area_->bPlayVideo, &QToolButton::clicked, this, [this] { bPlayPauseVideoClick(true); });
+    connect(area_->bPauseVideo, &QToolButton::clicked, this, [this] { bPlayPauseVideoClick(false); });
+    connect(area_->bCloseLoadedVideo, &QToolButton::clicked, this, [this] { bCloseLoadedVideoClick(); });
+    connect(area_->Tracker1, &QSlider::valueChanged, this, &PlayerController::Tracker1ChangedValue);
+    // ApplicationSettingsProjectLoad: the stored volume moves the slider, which applies it.
+    connect(&window_, &MainWindow::settingsLoaded, this, [this] {
+        if (auto* volume = window_.findChild<QSpinBox*>(QStringLiteral("edVolume")))
+            area_->Tracker1->setValue(volume->value());
+    });
+    connect(&window_, &MainWindow::engineLabelClicked, this,
+            [this] { window_.openSettings(SettingsPageId::General); });
+    window_.addSettingsCloseCheck([this] { return settingsCloseCheck(); });
+
+    thread_ = new QThread;
+    thread_->setObjectName(QStringLiteral("player"));
+    workerContext_ = new QObject;
+    workerContext_->moveToThread(thread_);
+    thread_->start();
+}
+
+PlayerController::~PlayerController() {
+    Shutdown();
+    if (context_.playerEngine == engine_.get()) context_.playerEngine = nullptr;
+    retiring_.clear();
+    engine_.reset();
+}
+
+void PlayerController::buildSettings() {
+    QWidget* page = window_.settingsPage(SettingsPageId::General);
+    auto* group = new QGroupBox(QStringLiteral("Video Rendering Mode"), page);
+    group->setObjectName(QStringLiteral("rgVideoRenderingMode"));
+    auto* gl = new QVBoxLayout(group);
+    bool first = true;
+    for (const EngineChoice& choice : Engines::Choices()) {
+        auto* b = new QRadioButton(choice.name, group);
+        b->setObjectName(QStringLiteral("rbVideoRenderingMode_") + choice.name);
+        b->setChecked(first && choice.kind == Engines::DefaultKind);
+        first = false;
+        gl->addWidget(b);
+    }
+    rgVideoRenderingMode_ = group;
+
+    auto* volumeRow = new QHBoxLayout;
+    auto* label = new QLabel(QStringLiteral("Volume:"), page);
+    auto* edVolume = new QSpinBox(page);
+    edVolume->setObjectName(QStringLiteral("edVolume"));
+    edVolume->setRange(0, 100);
+    edVolume->setValue(50);
+    label->setBuddy(edVolume);
+    volumeRow->addWidget(label);
+    volumeRow->addWidget(edVolume);
+    volumeRow->addStretch(1);
+
+    if (auto* l = qobject_cast<QBoxLayout*>(page->layout())) {
+        l->addWidget(group);
+        l->addLayout(volumeRow);
+        l->setAlignment(Qt::AlignTop);
+    }
+}
+
+int PlayerController::chosenItem() const {
+    const auto buttons =
+        rgVideoRenderingMode_->findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly);
+    for (int i = 0; i < buttons.size(); ++i)
+        if (buttons[i]->isChecked()) return i;
+    return -1;
+}
+
+void PlayerController::setChosenItem(int item) {
+    const auto buttons =
+        rgVideoRenderingMode_->findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly);
+    if (item >= 0 && item < buttons.size()) buttons[item]->setChecked(true);
+}
+
+bool PlayerController::settingsCloseCheck() {
+    const EngineKind chosen = chosenItem() == int(EngineKind::Vlc) ? EngineKind::Vlc : EngineKind::FFmpeg;
+    if (chosen == EngineKind::Vlc && !Engines::Choices().value(1).available) {
+        Messages::ShowInfoOnTop(vlcMissingText());
+        return false;
+    }
+    if (engine_ && engine_->Kind() != chosen) SwitchEngine(chosen);
+    return true;
+}
+
+// ---- engines ----------------------------------------------------------------------------
+
+void PlayerController::CreateEngine() {
+    EngineKind kind = chosenItem() == int(EngineKind::Vlc) ? EngineKind::Vlc : EngineKind::FFmpeg;
+    std::unique_ptr<VideoEngine> engine = Engines::Create(kind, true);
+    if (!engine) {
+        qCWarning(lcPlayer) << "libVLC is not available: the player uses FFmpeg";
+        kind = EngineKind::FFmpeg;
+        engine = Engines::Create(kind, true);
+    }
+    setChosenItem(int(kind));
+    if (engine_) {
+        SwitchEngine(kind);
+        return;
+    }
+    VideoEngine* raw = engine.get();
+    setEngine(std::move(engine));
+    post([this, raw] {
+        workerEngine_ = raw;
+        if (open_) open_->SetEngine(raw);
+    });
+}
+
+bool PlayerController::SwitchEngine(EngineKind kind) {
+    if (engine_ && engine_->Kind() == kind) return true;
+    std::unique_ptr<VideoEngine> engine = Engines::Create(kind, true);
+    if (!engine) return false;
+    beginJob();
+    VideoEngine* old = engine_.get();
+    VideoEngine* raw = engine.get();
+    if (engine_) retiring_.push_back(std::move(engine_));
+    setEngine(std::move(engine));
+    // The worker closes the open video in the old engine and lets go of it; then it goes.
+    post([this, old, raw] {
+        ensureWorkerState();
+        if (open_) {
+            open_->CloseLoadedVideo();
+            open_->SetEngine(raw);
+        }
+        workerEngine_ = raw;
+        QMetaObject::invokeMethod(
+            this,
+            [this, old] {
+                for (auto it = retiring_.begin(); it != retiring_.end(); ++it)
+                    if (it->get() == old) {
+                        retiring_.erase(it);
+                        break;
+                    }
+                loadedFn_.clear();
+                if (area_) area_->MemoVideoDetails->clear();
+                endJob();
+                emit closed();
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void PlayerController::setEngine(std::unique_ptr<VideoEngine> engine) {
+    engine_ = std::move(engine);
+    VideoEngine* raw = engine_.get();
+    context_.playerEngine = raw;
+    context_.engineKind = int(raw->Kind());
+    window_.setEngineLabel(engineLabelOf(raw->Kind()));
+    raw->SetVolume(area_->Tracker1->value());
+    area_->surface->SetEngine(raw);
+    connect(raw, &VideoEngine::positionChanged, this, &PlayerController::onPositionChanged,
+            Qt::QueuedConnection);
+    emit engineChanged(raw);
+}
+
+// ---- the worker -------------------------------------------------------------------------
+
+void PlayerController::post(std::function<void()> job) {
+    if (!thread_) return;
+    QMetaObject::invokeMethod(workerContext_, std::move(job), Qt::QueuedConnection);
+}
+
+void PlayerController::ensureWorkerState() {
+    if (open_) return;
+    // The worker's own connection: Qt SQL connections belong to the thread that made them.
+    db_ = std::make_unique<LibraryDatabase>(LibraryDatabase::PathIn(context_.settingsFolder));
+    QString error;
+    if (!db_->Open(&error)) {
+        qCWarning(lcPlayer).noquote() << "Could not open the library database:" << error;
+        db_.reset();
+    }
+    view_ = std::make_unique<WindowView>(this);
+    open_ = std::make_unique<OpenVideo>(workerEngine_, context_.library, db_.get(), context_.settingsFolder,
+                                        view_.get(), &context_.flagCancelPressed);
+    open_->SetLibraryGate([this](const std::function<void()>& step) { return runOnWindow(step); });
+}
+
+bool PlayerController::runOnWindow(const std::function<void()>& step) {
+    auto call = std::make_shared<GateCall>();
+    const std::function<void()>* stepPtr = &step;
+    QMetaObject::invokeMethod(
+        this,
+        [call, stepPtr] {
+            std::lock_guard lock(call->mutex);
+            if (call->cancelled) return; // the worker gave up and the step is gone
+            (*stepPtr)();
+            call->ran = true;
+            call->cv.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(call->mutex);
+    while (!call->ran) {
+        if (stopping_) {
+            call->cancelled = true;
+            return false;
+        }
+        call->cv.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+void PlayerController::beginJob() {
+    ++jobs_;
+    jobRunning_ = true;
+    if (engine_ && engine_->IsPlaying()) engine_->Pause();
+    if (!area_) return;
+    area_->EnablePlayerButtons(false);
+    area_->surface->setEnabled(false);
+}
+
+void PlayerController::endJob() {
+    if (jobs_ > 0) --jobs_;
+    jobRunning_ = jobs_ > 0;
+    if (jobRunning_ || !area_) return;
+    area_->surface->setEnabled(true);
+    area_->EnablePlayerButtons(videoOpen());
+}
+
+// ---- commands ---------------------------------------------------------------------------
+
+void PlayerController::TryLoadVideo(const QString& path, bool playAfter) {
+    if (!engine_ || stopping_) return;
+    if (jobRunning_) {
+        window_.ShowLoadError(QStringLiteral("The program is busy loading another video. Please try again."));
+        return;
+    }
+    const bool shiftHeld = Messages::IsShiftDown();
+    if (path == loadedFn_) {
+        // Nothing is reopened: the open video keeps playing.
+        ++jobs_;
+        jobRunning_ = true;
+    } else {
+        beginJob();
+    }
+    post([this, path, shiftHeld, playAfter] {
+        ensureWorkerState();
+        const bool ok = open_->TryLoadVideo(path, shiftHeld);
+        const QString loaded = open_->lastLoadedVideoFn;
+        const QString memo = open_->memoVideoDetails;
+        const QString length = open_->currentVideoHhmmss;
+        QMetaObject::invokeMethod(
+            this, [=, this] { onLoadDone(ok, loaded, memo, length, playAfter); }, Qt::QueuedConnection);
+    });
+}
+
+void PlayerController::onLoadDone(bool ok, const QString& loadedFn, const QString& memo,
+                                  const QString& lengthText, bool playAfter) {
+    const bool reopened = loadedFn_ != loadedFn;
+    loadedFn_ = loadedFn;
+    if (ok) {
+        currentVideoHhmmss_ = lengthText;
+        if (area_) area_->MemoVideoDetails->setPlainText(memo);
+    }
+    endJob();
+    if (ok && reopened && libraryView_ && context_.library)
+        if (TVideoFile* file = context_.library->FindVideoFileByName(loadedFn))
+            libraryView_->refreshFile(file);
+    if (ok && playAfter && engine_ && !jobRunning_) engine_->Play();
+    emit loadFinished(ok);
+}
+
+void PlayerController::bCloseLoadedVideoClick() {
+    if (!engine_ || stopping_ || jobRunning_) return;
+    beginJob();
+    post([this] {
+        ensureWorkerState();
+        open_->CloseLoadedVideo();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                loadedFn_.clear();
+                if (area_) area_->MemoVideoDetails->clear();
+                endJob();
+                emit closed();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PlayerController::bPlayPauseVideoClick(bool play) {
+    if (!engine_ || jobRunning_ || GetVideoLengthMs(engine_.get()) == 0) return;
+    if (play)
+        engine_->Play();
+    else
+        engine_->Pause();
+}
+
+void PlayerController::Tracker1ChangedValue(int value) {
+    if (engine_) engine_->SetVolume(value);
+    if (auto* volume = window_.findChild<QSpinBox*>(QStringLiteral("edVolume"))) volume->setValue(value);
+}
+
+void PlayerController::onPositionChanged(qint64 position) {
+    if (jobRunning_ || !videoOpen() || !area_ || sender() != engine_.get()) return;
+    const double seconds = double(position) / 10000000.0;
+    area_->labelCurrentVideoHhmmss->setText(OpenVideo::Hhmmss(qint64(std::nearbyint(seconds))) +
+                                            QStringLiteral("/") + currentVideoHhmmss_);
+}
+
+// ---- the library list ---------------------------------------------------------------------
+
+namespace {
+
+// The file of the one selected row (what the user sees), else the current video.
+QString chosenVideoFn(const LibraryView& view) {
+    const QList<TVideoFile*> files = view.GetSelectedVideoFiles();
+    if (files.size() == 1 && files.first()) return files.first()->FullPath();
+    return view.selectedVideoFn();
+}
+
+} // namespace
+
+void PlayerController::ConnectLibraryView(LibraryView& view) {
+    libraryView_ = &view;
+    connect(&view, &LibraryView::playRequested, this, [this](TVideoFile* file) {
+        if (file) TryLoadVideo(file->FullPath());
+    });
+    QTableView* list = view.lvMainView();
+    list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* load = new QAction(QStringLiteral("Load Video"), list);
+    load->setObjectName(QStringLiteral("piLoadVideo"));
+    connect(load, &QAction::triggered, this, [this] { piLoadVideoClick(); });
+    piPlayVideo_ = new QAction(QStringLiteral("Play"), list);
+    piPlayVideo_->setObjectName(QStringLiteral("piPlayVideo"));
+    connect(piPlayVideo_, &QAction::triggered, this, [this] { piPlayVideoClick(); });
+    list->insertActions(list->actions().value(0), {load, piPlayVideo_});
+    if (list->selectionModel())
+        connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this] { updatePlayAction(); });
+    updatePlayAction();
+}
+
+void PlayerController::updatePlayAction() {
+    if (piPlayVideo_ && libraryView_) piPlayVideo_->setEnabled(libraryView_->SelectedRowCount() == 1);
+}
+
+void PlayerController::piLoadVideoClick() {
+    if (!libraryView_) return;
+    const QString path = chosenVideoFn(*libraryView_);
+    if (!path.isEmpty()) TryLoadVideo(path);
+}
+
+void PlayerController::piPlayVideoClick() {
+    if (!libraryView_ || libraryView_->SelectedRowCount() != 1) return;
+    const QString path = chosenVideoFn(*libraryView_);
+    if (!path.isEmpty()) TryLoadVideo(path, true);
+}
+
+// ---- shut-down ----------------------------------------------------------------------------
+
+void PlayerController::Shutdown() {
+    if (!thread_) return;
+    // A worker waiting for the window thread gives up: the window is about to wait for it.
+    stopping_ = true;
+    if (engine_ && engine_->IsPlaying()) engine_->Pause();
+    for (auto& old : retiring_)
+        if (old->IsPlaying()) old->Pause();
+    post([this] {
+        if (open_) open_->CloseLoadedVideo();
+        open_.reset();
+        view_.reset();
+        db_.reset();
+        QThread::currentThread()->quit();
+    });
+    thread_->wait();
+    delete workerContext_;
+    workerContext_ = nullptr;
+    delete thread_;
+    thread_ = nullptr;
+    retiring_.clear();
+    loadedFn_.clear();
+    if (area_) area_->EnablePlayerButtons(false);
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "frames/engines/VideoEngine.h"
+#include "frames/ui/PlayerArea.h"
+
+class AppContext;
+class LibraryDatabase;
+class LibraryView;
+class MainWindow;
+class OpenVideo;
+class QAction;
+class QThread;
+class QWidget;
+
+// The player of the main window: the engine chosen under "Video Rendering Mode", the player
+// area beside the pages, and the one open video. Opening and closing run on a worker thread,
+// one job at a time, because they block up to their deadlines; what they show comes back to
+// the window thread queued. Play, pause and volume act on the engine on the window thread,
+// and only while no job runs (the FFmpeg player and its sound belong to that thread).
+class PlayerController : public QObject {
+    Q_OBJECT
+public:
+    // Builds the player area beside the pages and the engine and volume settings on the
+    // "General" page (before the settings are loaded), the engine label's click and the
+    // settings close check. The engine comes with CreateEngine().
+    static PlayerController* Install(MainWindow& window, AppContext& context);
+    static PlayerController* Of(const QWidget& window);
+    ~PlayerController() override;
+
+    // Start-up: the engine of the stored choice; VLC falls back to FFmpeg when libVLC is
+    // missing (the choice then shows FFmpeg too).
+    void CreateEngine();
+    // Closes the open video and puts an engine of that kind in place; false when it cannot be
+    // created (VLC without libVLC).
+    bool SwitchEngine(EngineKind kind);
+    VideoEngine* engine() const { return engine_.get(); }
+
+    // The library list: its double click opens the video; its menu gets "Load Video" and
+    // "Play" (the latter only with exactly one row selected).
+    void ConnectLibraryView(LibraryView& view);
+
+    // TryLoadVideo on the worker; with playAfter the video plays once it opened. While a job
+    // runs a new open is refused with the busy text.
+    void TryLoadVideo(const QString& path, bool playAfter = false);
+    void piLoadVideoClick();
+    void piPlayVideoClick();
+    void bCloseLoadedVideoClick();
+    void bPlayPauseVideoClick(bool play);
+    // Applies the volume slider to the engine and writes it into edVolume.
+    void Tracker1ChangedValue(int value);
+
+    bool jobRunning() const { return jobRunning_; }
+    bool videoOpen() const { return !loadedFn_.isEmpty(); }
+    QString lastLoadedVideoFn() const { return loadedFn_; }
+    PlayerArea* area() const { return area_; }
+
+    // Closes the open video and stops the worker (waiting for a job in progress, at most the
+    // open deadline). The engine stays until the window goes.
+    void Shutdown();
+
+signals:
+    // A job ended: an open (ok tells whether the video is open now) or a close.
+    void loadFinished(bool ok);
+    void closed();
+    void engineChanged(VideoEngine* engine);
+
+private:
+    class WindowView;
+    struct GateCall;
+
+    PlayerController(MainWindow& window, AppContext& context);
+    void buildSettings();
+    bool settingsCloseCheck();
+    void setEngine(std::unique_ptr<VideoEngine> engine);
+    int chosenItem() const;
+    void setChosenItem(int item);
+    // Pauses the engine and locks the player commands until the job reports back.
+    void beginJob();
+    void endJob();
+    void post(std::function<void()> job);
+    void ensureWorkerState();
+    bool runOnWindow(const std::function<void()>& step);
+    void onLoadDone(bool ok, const QString& loadedFn, const QString& memo, const QString& lengthText,
+                    bool playAfter);
+    void onPositionChanged(qint64 position);
+    void updatePlayAction();
+
+    MainWindow& window_;
+    AppContext& context_;
+    QPointer<PlayerArea> area_;
+    QWidget* rgVideoRenderingMode_ = nullptr;
+    QPointer<LibraryView> libraryView_;
+    QAction* piPlayVideo_ = nullptr;
+
+    std::unique_ptr<VideoEngine> engine_;
+    // Engines switched away from, until the worker has let go of them.
+    std::vector<std::unique_ptr<VideoEngine>> retiring_;
+    int jobs_ = 0;
+    bool jobRunning_ = false;
+    QString loadedFn_;
+    QString currentVideoHhmmss_;
+
+    // The worker and what only its jobs touch.
+    QThread* thread_ = nullptr;
+    QObject* workerContext_ = nullptr;
+    std::atomic_bool stopping_{false};
+    std::unique_ptr<WindowView> view_;
+    std::unique_ptr<LibraryDatabase> db_;
+    std::unique_ptr<OpenVideo> open_;
+    VideoEngine* workerEngine_ = nullptr;
+};
