@@ -168,6 +168,8 @@ private slots:
 
         VideoEngine* engine = p.context.playerEngine;
         QVERIFY(engine);
+        // The first picture stands on the surface before playing.
+        QTRY_COMPARE_WITH_TIMEOUT(MediaFixtures::ReadFrameNumber(engine->Surface()->Picture()), 0, 5000);
         p.area().bPlayVideo->click();
         QTRY_VERIFY_WITH_TIMEOUT(engine->Position() >= 12000000, 10000);
         p.area().bPauseVideo->click();

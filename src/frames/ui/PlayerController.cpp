@@ -388,7 +388,9 @@ void PlayerController::onLoadDone(bool ok, const QString& loadedFn, const QStrin
     if (ok && reopened && libraryView_ && context_.library)
         if (TVideoFile* file = context_.library->FindVideoFileByName(loadedFn))
             libraryView_->refreshFile(file);
-    if (ok && playAfter && engine_ && !jobRunning_) engine_->Play();
+    // The first picture of a video just opened stands on the surface until it plays.
+    if (ok && reopened && engine_ && !jobRunning_) playAfter ? engine_->Play() : engine_->Seek(0);
+    else if (ok && playAfter && engine_ && !jobRunning_) engine_->Play();
     emit loadFinished(ok);
 }
 
