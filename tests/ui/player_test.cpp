@@ -196,8 +196,10 @@ private slots:
         // "Play" needs exactly one selected row; with it, beta opens and plays.
         QAction* play = p.view().lvMainView()->findChild<QAction*>("piPlayVideo");
         p.view().lvMainView()->selectAll();
+        p.view().updateRowActions(); // as the menu opens
         QVERIFY(!play->isEnabled());
         p.view().ShowVideoInLibrary(p.context.library->FindVideoFileByName("beta.mp4"), true);
+        p.view().updateRowActions();
         QVERIFY(play->isEnabled());
         play->trigger();
         QVERIFY(finished.wait(10000));

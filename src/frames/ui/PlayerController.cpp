@@ -5,10 +5,8 @@
 #include <condition_variable>
 #include <mutex>
 
-#include <QAction>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
 #include <QLoggingCategory>
@@ -16,7 +14,6 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
-#include <QTableView>
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -389,8 +386,10 @@ void PlayerController::onLoadDone(bool ok, const QString& loadedFn, const QStrin
         if (TVideoFile* file = context_.library->FindVideoFileByName(loadedFn))
             libraryView_->refreshFile(file);
     // The first picture of a video just opened stands on the surface until it plays.
-    if (ok && reopened && engine_ && !jobRunning_) playAfter ? engine_->Play() : engine_->Seek(0);
-    else if (ok && playAfter && engine_ && !jobRunning_) engine_->Play();
+    if (ok && reopened && engine_ && !jobRunning_)
+        playAfter ? engine_->Play() : engine_->Seek(0);
+    else if (ok && playAfter && engine_ && !jobRunning_)
+        engine_->Play();
     emit loadFinished(ok);
 }
 
@@ -450,23 +449,11 @@ void PlayerController::ConnectLibraryView(LibraryView& view) {
     connect(&view, &LibraryView::playRequested, this, [this](TVideoFile* file) {
         if (file) TryLoadVideo(file->FullPath());
     });
-    QTableView* list = view.lvMainView();
-    list->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* load = new QAction(QStringLiteral("Load Video"), list);
-    load->setObjectName(QStringLiteral("piLoadVideo"));
-    connect(load, &QAction::triggered, this, [this] { piLoadVideoClick(); });
-    piPlayVideo_ = new QAction(QStringLiteral("Play"), list);
-    piPlayVideo_->setObjectName(QStringLiteral("piPlayVideo"));
-    connect(piPlayVideo_, &QAction::triggered, this, [this] { piPlayVideoClick(); });
-    list->insertActions(list->actions().value(0), {load, piPlayVideo_});
-    if (list->selectionModel())
-        connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                [this] { updatePlayAction(); });
-    updatePlayAction();
-}
-
-void PlayerController::updatePlayAction() {
-    if (piPlayVideo_ && libraryView_) piPlayVideo_->setEnabled(libraryView_->SelectedRowCount() == 1);
+    using Rule = LibraryView::RowRule;
+    view.addRowAction(QStringLiteral("piLoadVideo"), QStringLiteral("Load Video"), Rule::Always,
+                      [this] { piLoadVideoClick(); });
+    view.addRowAction(QStringLiteral("piPlayVideo"), QStringLiteral("Play"), Rule::ExactlyOne,
+                      [this] { piPlayVideoClick(); });
 }
 
 void PlayerController::piLoadVideoClick() {

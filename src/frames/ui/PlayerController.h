@@ -16,7 +16,6 @@ class LibraryDatabase;
 class LibraryView;
 class MainWindow;
 class OpenVideo;
-class QAction;
 class QThread;
 class QWidget;
 
@@ -91,14 +90,12 @@ private:
     void onLoadDone(bool ok, const QString& loadedFn, const QString& memo, const QString& lengthText,
                     bool playAfter);
     void onPositionChanged(qint64 position);
-    void updatePlayAction();
 
     MainWindow& window_;
     AppContext& context_;
     QPointer<PlayerArea> area_;
     QWidget* rgVideoRenderingMode_ = nullptr;
     QPointer<LibraryView> libraryView_;
-    QAction* piPlayVideo_ = nullptr;
 
     std::unique_ptr<VideoEngine> engine_;
     // Engines switched away from, until the worker has let go of them.
