@@ -28,6 +28,15 @@
 
 namespace {
 
+// Counts the times a widget was shown.
+struct ShowCounter : QObject {
+    int shown = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) ++shown;
+        return false;
+    }
+};
+
 // The whole desktop program's window in a settings folder, started as main() starts it.
 struct Program {
     AppContext context;
@@ -144,9 +153,12 @@ private slots:
         QCOMPARE(items.mid(0, 2), QStringList({"Load Video", "Play"}));
 
         QSignalSpy finished(&p.player(), &PlayerController::loadFinished);
+        ShowCounter pleaseWait;
+        p.area().panelPleaseWait->installEventFilter(&pleaseWait);
         p.doubleClick("alpha.mp4");
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.last().at(0).toBool(), true);
+        QCOMPARE(pleaseWait.shown, 1); // "Opening..." while the file opened, hidden since
         const QString memo = p.area().MemoVideoDetails->toPlainText();
         const QStringList lines = memo.split('\n');
         QCOMPARE(lines.size(), 4);
