@@ -20,6 +20,7 @@
 #include "frames/ui/PlayerArea.h"
 #include "frames/ui/PlayerController.h"
 #include "library/Library.h"
+#include "library/LibraryDatabase.h"
 #include "settings/AppContext.h"
 #include "settings/SettingsStore.h"
 #include "support/MediaFixtures.h"
@@ -27,6 +28,12 @@
 #include "support/TestSupport.h"
 
 namespace {
+
+// Scripted messages with the Shift key as the test sets it.
+struct ShiftMessages : ScriptedMessages {
+    bool shift = false;
+    bool isShiftDown() override { return shift; }
+};
 
 // Counts the times a widget was shown.
 struct ShowCounter : QObject {
@@ -138,7 +145,7 @@ private slots:
     // buttons come on, play moves the position, pause holds it; a file gone from the disk
     // is refused on the error strip and the open video stays.
     void openPlayPauseAndOffline() {
-        ScriptedMessages messages;
+        ShiftMessages messages;
         const QString settings = freshSettings("open");
         QVERIFY(!settings.isEmpty());
         Program p(settings);
@@ -226,6 +233,25 @@ private slots:
         QVERIFY(!engine->IsOpen());
         QVERIFY(!p.buttonsEnabled());
         QVERIFY(p.area().MemoVideoDetails->toPlainText().isEmpty());
+
+        // A file left marked by a failed open is refused; with Shift held (read when the
+        // command starts) it opens and the mark goes.
+        LibraryDatabase other(LibraryDatabase::PathIn(settings));
+        QVERIFY(other.Open());
+        QVERIFY(other.SetCannotOpen("alpha.mp4", true));
+        p.doubleClick("alpha.mp4");
+        QVERIFY(finished.wait(10000));
+        QVERIFY(!finished.last().at(0).toBool());
+        QCOMPARE(p.errorText(), QString("Last attempt to load this file failed. Loading canceled."));
+        QVERIFY(!p.buttonsEnabled());
+        messages.shift = true;
+        p.doubleClick("alpha.mp4");
+        messages.shift = false;
+        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.last().at(0).toBool());
+        bool marked = true;
+        QVERIFY(other.GetCannotOpen("alpha.mp4", &marked));
+        QVERIFY(!marked);
     }
 
     // The engine choice: FFmpeg at the first start; VLC is stored and used after a restart
@@ -259,6 +285,9 @@ private slots:
             QTest::mouseClick(label, Qt::LeftButton);
             QVERIFY(p.window->settingsOpen());
             QVERIFY(p.window->settingsPage(SettingsPageId::General)->isVisible());
+            // Switching while it plays.
+            p.area().bPlayVideo->click();
+            QTRY_VERIFY_WITH_TIMEOUT(p.context.playerEngine->Position() > 0, 5000);
             p.chooseEngineItem(1);
             QSignalSpy closed(&p.player(), &PlayerController::closed);
             if (vlc) {
