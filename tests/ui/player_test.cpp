@@ -254,6 +254,31 @@ private slots:
         QVERIFY(!marked);
     }
 
+    // Without its database connection the player opens nothing (no crash guard); it tries
+    // again at the next open.
+    void noDatabaseNoOpen() {
+        ScriptedMessages messages;
+        const QString settings = freshSettings("nodb");
+        QVERIFY(!settings.isEmpty());
+        Program p(settings);
+        QVERIFY(p.start());
+        const QString db = LibraryDatabase::PathIn(settings);
+        QVERIFY(QFile::rename(db, db + ".away"));
+        QSignalSpy finished(&p.player(), &PlayerController::loadFinished);
+        p.doubleClick("alpha.mp4");
+        QVERIFY(finished.wait(10000));
+        QVERIFY(!finished.last().at(0).toBool());
+        QCOMPARE(p.errorText(), "Could not open the library database: Database file not found: " + db);
+        QVERIFY(!p.context.playerEngine->IsOpen());
+        QVERIFY(!p.buttonsEnabled());
+
+        QVERIFY(QFile::rename(db + ".away", db));
+        p.doubleClick("alpha.mp4");
+        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.last().at(0).toBool());
+        QVERIFY(p.buttonsEnabled());
+    }
+
     // The engine choice: FFmpeg at the first start; VLC is stored and used after a restart
     // when libVLC is there, refused at settings close when it is not; a stored VLC without
     // libVLC starts FFmpeg. Switching closes the open video. The volume is stored too.

@@ -290,19 +290,27 @@ void PlayerController::post(std::function<void()> job) {
     QMetaObject::invokeMethod(workerContext_, std::move(job), Qt::QueuedConnection);
 }
 
-void PlayerController::ensureWorkerState() {
-    if (open_) return;
-    // The worker's own connection: Qt SQL connections belong to the thread that made them.
-    db_ = std::make_unique<LibraryDatabase>(LibraryDatabase::PathIn(context_.settingsFolder));
-    QString error;
-    if (!db_->Open(&error)) {
-        qCWarning(lcPlayer).noquote() << "Could not open the library database:" << error;
-        db_.reset();
+bool PlayerController::ensureWorkerState(QString* error) {
+    if (!view_) view_ = std::make_unique<WindowView>(this);
+    if (!db_) {
+        // The worker's own connection: Qt SQL connections belong to the thread that made them.
+        auto db = std::make_unique<LibraryDatabase>(LibraryDatabase::PathIn(context_.settingsFolder));
+        QString why;
+        if (db->Open(&why)) {
+            db_ = std::move(db);
+            open_.reset(); // nothing was opened without the database
+        } else {
+            qCWarning(lcPlayer).noquote() << "Could not open the library database:" << why;
+            if (error) *error = QStringLiteral("Could not open the library database: ") + why;
+        }
     }
-    view_ = std::make_unique<WindowView>(this);
-    open_ = std::make_unique<OpenVideo>(workerEngine_, context_.library, db_.get(), context_.settingsFolder,
+    if (!open_) {
+        open_ =
+            std::make_unique<OpenVideo>(workerEngine_, context_.library, db_.get(), context_.settingsFolder,
                                         view_.get(), &context_.flagCancelPressed);
-    open_->SetLibraryGate([this](const std::function<void()>& step) { return runOnWindow(step); });
+        open_->SetLibraryGate([this](const std::function<void()>& step) { return runOnWindow(step); });
+    }
+    return db_ != nullptr;
 }
 
 bool PlayerController::runOnWindow(const std::function<void()>& step) {
@@ -363,8 +371,13 @@ void PlayerController::TryLoadVideo(const QString& path, bool playAfter) {
         beginJob();
     }
     post([this, path, shiftHeld, playAfter] {
-        ensureWorkerState();
-        const bool ok = open_->TryLoadVideo(path, shiftHeld);
+        // Without the database there is no crash guard: nothing is opened.
+        QString error;
+        bool ok = false;
+        if (ensureWorkerState(&error))
+            ok = open_->TryLoadVideo(path, shiftHeld);
+        else
+            view_->ShowLoadError(error);
         const QString loaded = open_->lastLoadedVideoFn;
         const QString memo = open_->memoVideoDetails;
         const QString length = open_->currentVideoHhmmss;

@@ -85,7 +85,9 @@ private:
     void beginJob();
     void endJob();
     void post(std::function<void()> job);
-    void ensureWorkerState();
+    // The worker's database connection, view and open video; false (with why) when the
+    // database cannot be opened.
+    bool ensureWorkerState(QString* error = nullptr);
     bool runOnWindow(const std::function<void()>& step);
     void onLoadDone(bool ok, const QString& loadedFn, const QString& memo, const QString& lengthText,
                     bool playAfter);
