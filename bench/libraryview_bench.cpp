@@ -87,14 +87,14 @@ void RowRanges(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK_CAPTURE(Refilter, empty_tags_on, "", true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Refilter, one_word_tags_on, "beach", true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Refilter, one_word_tags_off, "beach", false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Refilter, two_words_exclusion_tags_on, "red car -old", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Refilter, empty_tags_on, "", true)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(Refilter, one_word_tags_on, "beach", true)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(Refilter, one_word_tags_off, "beach", false)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(Refilter, two_words_exclusion_tags_on, "red car -old", true)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_CAPTURE(Refilter, two_words_exclusion_tags_off, "red car -old", false)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Refilter, phrase_tags_on, "\"old car\"", true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Refilter, phrase_tags_off, "\"old car\"", false)->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(Refilter, phrase_tags_on, "\"old car\"", true)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(Refilter, phrase_tags_off, "\"old car\"", false)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_CAPTURE(Sort, star, LibraryColumn::Star)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Sort, filename, LibraryColumn::Filename)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Sort, size, LibraryColumn::Size)->Unit(benchmark::kMillisecond);
@@ -108,7 +108,7 @@ BENCHMARK_CAPTURE(Sort, url, LibraryColumn::Url)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SortWarm, filename, LibraryColumn::Filename)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SortWarm, path, LibraryColumn::Path)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SortWarm, tags, LibraryColumn::Tags)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RefilterSorted, filename, LibraryColumn::Filename)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RefilterSorted, filename, LibraryColumn::Filename)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(RowRanges)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

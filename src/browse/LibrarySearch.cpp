@@ -113,6 +113,14 @@ void filterRange(const Library::FileList& files, size_t begin, size_t end, const
     std::u16string haystack;
     haystack.reserve(4096);
     for (size_t i = begin; i < end; ++i) {
+        // The records lie scattered in memory: ask for the ones a few steps ahead early, so
+        // the pass waits less on memory than on the search itself.
+        if (i + 16 < end) __builtin_prefetch(files[i + 16].get());
+        if (i + 8 < end) {
+            const TVideoFile* ahead = files[i + 8].get();
+            __builtin_prefetch(ahead->FileName.constData());
+            __builtin_prefetch(ahead->VideoEntryIdx);
+        }
         TVideoFile* file = files[i].get();
         if (file->FileName.isEmpty()) continue;
         if (inTags && !file->VideoEntryIdx) continue;
