@@ -370,7 +370,22 @@ void MainWindow::setPlayerArea(QWidget* area) {
 }
 
 void MainWindow::showPage(PageId id) {
-    if (QWidget* p = page(id)) pages_->setCurrentWidget(p);
+    QWidget* p = page(id);
+    if (!p) return;
+    pages_->setCurrentWidget(p);
+    // The navigation bar shows which of its pages is up; none for the other pages.
+    const char* button = id == PageId::Search      ? "bViewLibrary"
+                         : id == PageId::SlideShow ? "bSlideShow"
+                         : id == PageId::FramesAll ? "bShowAllFrames"
+                         : id == PageId::FramesV   ? "btnShowFramesV"
+                                                   : nullptr;
+    if (QToolButton* b = button ? navButton(QString::fromLatin1(button)) : nullptr) {
+        b->setChecked(true);
+    } else if (QAbstractButton* checked = navGroup_->checkedButton()) {
+        navGroup_->setExclusive(false);
+        checked->setChecked(false);
+        navGroup_->setExclusive(true);
+    }
 }
 
 PageId MainWindow::currentPage() const {

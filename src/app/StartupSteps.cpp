@@ -2,6 +2,7 @@
 
 #include <QThreadPool>
 
+#include "library/FrameFiles.h"
 #include "library/Library.h"
 #include "library/LibraryDatabase.h"
 #include "library/LibrarySession.h"
@@ -22,6 +23,7 @@
 #include "scan/ui/FileOperationCommands.h"
 #include "scan/ui/RescanCommands.h"
 #include "settings/AppContext.h"
+#include "util/Messages.h"
 
 namespace {
 
@@ -99,6 +101,16 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
         // The list's context menu: load and play, rename, remove, locate; a double click opens.
         player->ConnectLibraryView(*libraryPage->view());
         FileOperationCommands::Install(*libraryPage->view(), context);
+        // A frame's "Play frame" and double click: its video in the player at its position.
+        QObject::connect(libraryPage, &LibraryPage::playFrameRequested, player, [player](const QString& frameFn) {
+            TVideoFile* file = libraryPage ? libraryPage->videoOfFrame(frameFn) : nullptr;
+            if (!file) {
+                Messages::ShowInfo(QStringLiteral("Video ") + FrameFiles::VideoNameOfFrame(Library::FileNamePart(frameFn)) +
+                                   QStringLiteral(" not found in library."));
+                return;
+            }
+            player->NavigateToVideoFromFrameFile(frameFn, file->FullPath(), FrameFiles::FramePositionSeconds(frameFn));
+        });
         return true;
     });
 

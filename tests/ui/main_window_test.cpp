@@ -81,6 +81,12 @@ private slots:
         QVERIFY(!w.navButton("bViewLibrary")->isChecked());
         w.navButton("btnShowFramesV")->click();
         QCOMPARE(w.currentPage(), PageId::FramesV);
+        // Pages shown by code move the highlight; a page without a button clears it.
+        w.showPage(PageId::Search);
+        QVERIFY(w.navButton("bViewLibrary")->isChecked());
+        w.showPage(PageId::GenerateFrames);
+        for (const char* name : {"bViewLibrary", "bSlideShow", "bShowAllFrames", "btnShowFramesV"})
+            QVERIFY(!w.navButton(name)->isChecked());
 
         // What is not built stays hidden; enabling it shows it.
         QVERIFY(!w.navButton("bRescanLibraryPaths")->isVisibleTo(&w));

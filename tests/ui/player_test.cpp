@@ -19,6 +19,7 @@
 #include "frames/engines/VlcEngine.h"
 #include "frames/ui/PlayerArea.h"
 #include "frames/ui/PlayerController.h"
+#include "library/FrameFiles.h"
 #include "library/Library.h"
 #include "library/LibraryDatabase.h"
 #include "settings/AppContext.h"
@@ -277,6 +278,45 @@ private slots:
         QVERIFY(finished.wait(10000));
         QVERIFY(finished.last().at(0).toBool());
         QVERIFY(p.buttonsEnabled());
+    }
+
+    // From a frame to its video: another video opens at the frame's position, the open one
+    // only moves there; the history names the frames, not the videos.
+    void frameOpensItsVideoAtItsPosition() {
+        ScriptedMessages messages;
+        const QString settings = freshSettings("frames");
+        QVERIFY(!settings.isEmpty());
+        Program p(settings);
+        QVERIFY(p.start());
+        QSignalSpy finished(&p.player(), &PlayerController::loadFinished);
+        p.doubleClick("alpha.mp4");
+        QVERIFY(finished.wait(10000));
+        VideoEngine* engine = p.context.playerEngine;
+
+        const QString beta = media_ + "/beta.mp4";
+        const auto frame = [&](double seconds) {
+            return p.context.framesPath + FrameFiles::FrameBucket("beta.mp4") + "/beta.mp4" +
+                   FrameFiles::FrameSuffix(1, qint64(seconds * 10000000));
+        };
+        p.player().NavigateToVideoFromFrameFile(frame(2), beta, 2.0);
+        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.last().at(0).toBool());
+        QCOMPARE(p.player().lastLoadedVideoFn(), beta);
+        QTRY_COMPARE_WITH_TIMEOUT(MediaFixtures::ReadFrameNumber(engine->Surface()->Picture()), 50, 5000);
+
+        p.player().NavigateToVideoFromFrameFile(frame(1), beta, 1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(MediaFixtures::ReadFrameNumber(engine->Surface()->Picture()), 25, 5000);
+        QCOMPARE(finished.count(), 2); // not opened again
+
+        QFile history(settings + "PlayHistory2.log");
+        QTRY_VERIFY(history.exists() && history.size() > 0);
+        QTest::qWait(200); // the worker's last line
+        QVERIFY(history.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(history.readAll()).split(QRegularExpression("[\\r\\n]+"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[0].endsWith("> " + media_ + "/alpha.mp4"));
+        QVERIFY(lines[1].endsWith("> " + frame(2)));
+        QVERIFY(lines[2].endsWith("> " + frame(1)));
     }
 
     // The engine choice: FFmpeg at the first start; VLC is stored and used after a restart

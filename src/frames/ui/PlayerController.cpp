@@ -1,5 +1,6 @@
 #include "frames/ui/PlayerController.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -357,6 +358,25 @@ void PlayerController::endJob() {
 // ---- commands ---------------------------------------------------------------------------
 
 void PlayerController::TryLoadVideo(const QString& path, bool playAfter) {
+    startOpen(path, playAfter, QString(), 0);
+}
+
+void PlayerController::NavigateToVideoFromFrameFile(const QString& frameFn, const QString& videoPath,
+                                                    double seconds) {
+    if (!engine_ || stopping_) return;
+    const qint64 position = qint64(std::max(0.0, seconds) * 10000000.0);
+    if (!jobRunning_ && videoOpen() &&
+        Library::FileNamePart(loadedFn_).compare(Library::FileNamePart(videoPath), Qt::CaseInsensitive) == 0) {
+        post([this, frameFn] {
+            if (ensureWorkerState()) open_->AppendPlayHistory(frameFn);
+        });
+        engine_->Seek(position);
+        return;
+    }
+    startOpen(videoPath, false, frameFn, position);
+}
+
+void PlayerController::startOpen(const QString& path, bool playAfter, const QString& frameFn, qint64 seekTo) {
     if (!engine_ || stopping_) return;
     if (jobRunning_) {
         window_.ShowLoadError(QStringLiteral("The program is busy loading another video. Please try again."));
@@ -370,17 +390,24 @@ void PlayerController::TryLoadVideo(const QString& path, bool playAfter) {
     } else {
         beginJob();
     }
-    post([this, path, shiftHeld, playAfter] {
+    seekAfterOpen_ = seekTo;
+    post([this, path, shiftHeld, playAfter, frameFn] {
         // Without the database there is no crash guard: nothing is opened.
         QString error;
         bool ok = false;
-        if (ensureWorkerState(&error))
+        if (ensureWorkerState(&error)) {
+            if (!frameFn.isEmpty()) {
+                open_->AppendPlayHistory(frameFn);
+                open_->flagComingFromFrame = true;
+            }
             ok = open_->TryLoadVideo(path, shiftHeld);
-        else
+            open_->flagComingFromFrame = false;
+        } else {
             view_->ShowLoadError(error);
-        const QString loaded = open_->lastLoadedVideoFn;
-        const QString memo = open_->memoVideoDetails;
-        const QString length = open_->currentVideoHhmmss;
+        }
+        const QString loaded = open_ ? open_->lastLoadedVideoFn : QString();
+        const QString memo = open_ ? open_->memoVideoDetails : QString();
+        const QString length = open_ ? open_->currentVideoHhmmss : QString();
         QMetaObject::invokeMethod(
             this, [=, this] { onLoadDone(ok, loaded, memo, length, playAfter); }, Qt::QueuedConnection);
     });
@@ -400,7 +427,7 @@ void PlayerController::onLoadDone(bool ok, const QString& loadedFn, const QStrin
             libraryView_->refreshFile(file);
     // The first picture of a video just opened stands on the surface until it plays.
     if (ok && reopened && engine_ && !jobRunning_)
-        playAfter ? engine_->Play() : engine_->Seek(0);
+        playAfter ? engine_->Play() : engine_->Seek(seekAfterOpen_);
     else if (ok && playAfter && engine_ && !jobRunning_)
         engine_->Play();
     emit loadFinished(ok);
@@ -463,7 +490,7 @@ void PlayerController::ConnectLibraryView(LibraryView& view) {
         if (file) TryLoadVideo(file->FullPath());
     });
     using Rule = LibraryView::RowRule;
-    view.addRowAction(QStringLiteral("piLoadVideo"), QStringLiteral("Load Video"), Rule::Always,
+    view.addRowAction(QStringLiteral("piLoadVideo"), QStringLiteral("Load Video"), Rule::ExactlyOne,
                       [this] { piLoadVideoClick(); });
     view.addRowAction(QStringLiteral("piPlayVideo"), QStringLiteral("Play"), Rule::ExactlyOne,
                       [this] { piPlayVideoClick(); });

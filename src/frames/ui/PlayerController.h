@@ -49,6 +49,10 @@ public:
     // TryLoadVideo on the worker; with playAfter the video plays once it opened. While a job
     // runs a new open is refused with the busy text.
     void TryLoadVideo(const QString& path, bool playAfter = false);
+    // From a frame back to its video (videoPath, found by the caller): the play-history line
+    // of the frame, the video opened unless it is the one open (by file name, letter case
+    // ignored), then moved to the frame's position.
+    void NavigateToVideoFromFrameFile(const QString& frameFn, const QString& videoPath, double seconds);
     void piLoadVideoClick();
     void piPlayVideoClick();
     void bCloseLoadedVideoClick();
@@ -85,6 +89,9 @@ private:
     void beginJob();
     void endJob();
     void post(std::function<void()> job);
+    // The open job of TryLoadVideo and NavigateToVideoFromFrameFile; a frame adds its own
+    // history line instead of the video's, and the video then stands at seekTo (100-ns).
+    void startOpen(const QString& path, bool playAfter, const QString& frameFn, qint64 seekTo);
     // The worker's database connection, view and open video; false (with why) when the
     // database cannot be opened.
     bool ensureWorkerState(QString* error = nullptr);
@@ -106,6 +113,7 @@ private:
     bool jobRunning_ = false;
     QString loadedFn_;
     QString currentVideoHhmmss_;
+    qint64 seekAfterOpen_ = 0;
 
     // The worker and what only its jobs touch.
     QThread* thread_ = nullptr;
