@@ -308,6 +308,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(MediaFixtures::ReadFrameNumber(engine->Surface()->Picture()), 25, 5000);
         QCOMPARE(finished.count(), 2); // not opened again
 
+        // A generation log line: a click shows its position, a double click goes there.
+        p.player().ShowVideoPosition(3.0, false);
+        QCOMPARE(p.area().labelCurrentVideoHhmmss->text(), QString("00:00:03/00:00:04"));
+        QTest::qWait(200);
+        QCOMPARE(MediaFixtures::ReadFrameNumber(engine->Surface()->Picture()), 25);
+        p.player().ShowVideoPosition(3.0, true);
+        QTRY_COMPARE_WITH_TIMEOUT(MediaFixtures::ReadFrameNumber(engine->Surface()->Picture()), 75, 5000);
+
         QFile history(settings + "PlayHistory2.log");
         QTRY_VERIFY(history.exists() && history.size() > 0);
         QTest::qWait(200); // the worker's last line

@@ -16,6 +16,7 @@
 #include "frames/engines/VideoEngine.h"
 #include "frames/ui/FrameSettingsPage.h"
 #include "frames/ui/GenerationPanel.h"
+#include "frames/ui/PlayerController.h"
 #include "library/FrameFiles.h"
 #include "library/Library.h"
 #include "library/LibraryDatabase.h"
@@ -97,6 +98,16 @@ GenerationPanel* GenerationArea::install() {
     hooks.fileProcessed = [this](const QString& name) {
         changeLibrary([name](Library& library) { library.AddProcessedName(name); });
     };
+    // The player: closed around a batch; a log line's position shown (click) or sought to
+    // (double click) in the open video.
+    if (QPointer<PlayerController> player = PlayerController::Of(window_)) {
+        hooks.closeLoadedVideo = [player] {
+            if (player) player->bCloseLoadedVideoClick();
+        };
+        hooks.showVideoPosition = [player](double seconds, bool seek) {
+            if (player) player->ShowVideoPosition(seconds, seek);
+        };
+    }
     if (view_) {
         hooks.selectedVideoFiles = [view = view_] {
             QList<const TVideoFile*> files;

@@ -464,6 +464,14 @@ void PlayerController::Tracker1ChangedValue(int value) {
     if (auto* volume = window_.findChild<QSpinBox*>(QStringLiteral("edVolume"))) volume->setValue(value);
 }
 
+void PlayerController::ShowVideoPosition(double seconds, bool seek) {
+    if (jobRunning_ || !videoOpen() || !area_ || !engine_) return;
+    seconds = std::max(0.0, seconds);
+    area_->labelCurrentVideoHhmmss->setText(OpenVideo::Hhmmss(qint64(std::nearbyint(seconds))) +
+                                            QStringLiteral("/") + currentVideoHhmmss_);
+    if (seek) engine_->Seek(qint64(seconds * 10000000.0));
+}
+
 void PlayerController::onPositionChanged(qint64 position) {
     if (jobRunning_ || !videoOpen() || !area_ || sender() != engine_.get()) return;
     const double seconds = double(position) / 10000000.0;

@@ -53,6 +53,9 @@ public:
     // of the frame, the video opened unless it is the one open (by file name, letter case
     // ignored), then moved to the frame's position.
     void NavigateToVideoFromFrameFile(const QString& frameFn, const QString& videoPath, double seconds);
+    // ShowVideoPosition of the open video (the position text); with seek the video also moves
+    // there. Nothing while no video is open or a job runs.
+    void ShowVideoPosition(double seconds, bool seek);
     void piLoadVideoClick();
     void piPlayVideoClick();
     void bCloseLoadedVideoClick();
