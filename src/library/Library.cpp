@@ -73,6 +73,8 @@ void Library::Clear() {
     videoEntriesAr_.clear();
     videoFilesAr_.clear();
     filesMatched_ = false;
+    unnamedFilesAdded_ = 0;
+    filesRemoved_ = 0;
 }
 
 void Library::Reserve(qsizetype files, qsizetype entries) {
@@ -96,6 +98,7 @@ TVideoFile* Library::AddVideoFile(const QString& fileName, const QString& path, 
     file->DateM = dateM;
     file->ChecksumK = checksum;
     file->ListIndex = qsizetype(videoFilesAr_.size());
+    if (fileName.isEmpty()) ++unnamedFilesAdded_;
     TVideoFile* raw = file.get();
     videoFilesAr_.push_back(std::move(file));
     indexFile(raw);
@@ -248,6 +251,7 @@ void Library::RenameVideoFile(TVideoFile* file, const QString& newName) {
 }
 
 void Library::RemoveVideoFile(TVideoFile* file) {
+    if (!file->FileName.isEmpty()) ++filesRemoved_;
     unindexFile(file);
     if (file->VideoEntryIdx) file->VideoEntryIdx->VideoFilesAr.removeAll(file);
     file->VideoEntryIdx = nullptr;
@@ -307,6 +311,20 @@ const TFileWithErrorStatus* FindFileStatus(const QString& name, const QList<TFil
     for (const TFileWithErrorStatus& s : list)
         if (Library::FoldName(s.FileName) == key) return &s;
     return nullptr;
+}
+
+bool Library::MayHaveDuplicateRows() const {
+    if (unnamedFilesAdded_ != 0 || filesRemoved_ != 0) return true;
+    // Records of one folder and name share their folded name: only those lists are compared.
+    for (auto it = filesByName_.constBegin(); it != filesByName_.constEnd(); ++it) {
+        const std::vector<TVideoFile*>& named = it.value();
+        for (size_t i = 0; i < named.size(); ++i) {
+            if (named[i]->Id == 0) return true;
+            for (size_t j = i + 1; j < named.size(); ++j)
+                if (named[i]->Path == named[j]->Path && named[i]->FileName == named[j]->FileName) return true;
+        }
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -93,6 +93,12 @@ public:
     // "File " + file name + " not found in library".
     TVideoEntry* GetVideoEntryByFileName(const QString& name, QString* message = nullptr) const;
 
+    // Whether the video_files rows may hold one folder and name (exact text) twice. False only
+    // when no two live records share folder and name and the records can vouch for the rows:
+    // every live record has a row ID, no row was read without a name and no record was removed
+    // since the library was filled (a failed row delete may have left its rows behind).
+    bool MayHaveDuplicateRows() const;
+
     // --- matching ---------------------------------------------------------------------------
     // Links every file to the video with its checksum, creating a video record (and its
     // video_details row, through db) for a checksum that has none; the title is the first such
@@ -137,6 +143,9 @@ private:
     SnapshotList snapshotsAr_;
     QStringList processedFilesSl_;
     bool filesMatched_ = false;
+    // For MayHaveDuplicateRows: records added without a name, records removed.
+    qsizetype unnamedFilesAdded_ = 0;
+    qsizetype filesRemoved_ = 0;
 
     // Folded file name -> records with that name, in list order (first = the look-up's answer).
     QHash<QString, std::vector<TVideoFile*>> filesByName_;

@@ -624,6 +624,9 @@ void RescanMerge::Run::applyRenames() {
 void RescanMerge::Run::deleteDuplicateRows() {
     progress(QStringLiteral("Checking for duplicate entries (path/file)"));
     commit();
+    // Reading the whole (Path, Filename) index costs more than the rest of an unchanged rescan;
+    // it is read only when the records cannot rule duplicate rows out.
+    if (!library_.MayHaveDuplicateRows()) return;
     // Names that differ in letter case are different files here. The index on (Path,
     // Filename) finds the groups that fold alike without sorting the table; each is then
     // split by the exact name.

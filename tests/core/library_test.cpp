@@ -165,6 +165,46 @@ private slots:
         QCOMPARE(videoRowCount(), 2);
     }
 
+    // The rescan reads the whole (Path, Filename) index only when the records cannot rule
+    // duplicate rows out; a wrong "no" would leave duplicate rows in the database.
+    void duplicateRowsRuledOutOnlyWhenRecordsVouch() {
+        struct Row {
+            const char* name;
+            const char* path;
+            qint64 id;
+        };
+        const struct {
+            const char* label;
+            QList<Row> rows;
+            bool removeFirst;
+            bool expected;
+        } cases[] = {
+            {"distinct", {{"a.avi", "/a/", 1}, {"b.avi", "/a/", 2}, {"a.avi", "/b/", 3}}, false, false},
+            {"letter case differs", {{"a.avi", "/a/", 1}, {"A.avi", "/a/", 2}}, false, false},
+            {"folder case differs", {{"a.avi", "/a/", 1}, {"a.avi", "/A/", 2}}, false, false},
+            {"same folder and name", {{"b.avi", "/a/", 1}, {"a.avi", "/a/", 2}, {"a.avi", "/a/", 3}}, false, true},
+            {"record without a row ID", {{"a.avi", "/a/", 1}, {"a.avi", "/b/", 0}}, false, true},
+            {"row read without a name", {{"a.avi", "/a/", 1}, {"", "/a/", 2}}, false, true},
+            {"a record was removed", {{"a.avi", "/a/", 1}, {"b.avi", "/a/", 2}}, true, true},
+        };
+        for (const auto& c : cases) {
+            Library lib;
+            for (const Row& r : c.rows)
+                lib.AddVideoFile(r.name, r.path, 1, 0, "x", r.id);
+            if (c.removeFirst) lib.RemoveVideoFile(lib.videoFilesAr().front().get());
+            QVERIFY2(lib.MayHaveDuplicateRows() == c.expected, c.label);
+        }
+        // Renames keep the answer current.
+        Library lib;
+        TVideoFile* a = lib.AddVideoFile("a.avi", "/a/", 1, 0, "x", 1);
+        lib.AddVideoFile("b.avi", "/a/", 1, 0, "x", 2);
+        QVERIFY(!lib.MayHaveDuplicateRows());
+        lib.RenameVideoFile(a, "b.avi");
+        QVERIFY(lib.MayHaveDuplicateRows());
+        lib.RenameVideoFile(a, "c.avi");
+        QVERIFY(!lib.MayHaveDuplicateRows());
+    }
+
     void failedVideoRowLeavesFilesUnlinked() {
         Library lib;
         TVideoFile* f = lib.AddVideoFile("a.avi", "/a/", 10, 0, FakeChecksum(10, 3));
