@@ -121,13 +121,16 @@ public:
                 if (masks_.accepts(nameBytes) &&
                     fstatat(fd, name, &st, type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW) == 0 &&
                     S_ISREG(st.st_mode)) {
-                    if (folderText.isNull()) folderText = QFile::decodeName(dir);
+                    // File names are decoded as UTF-8, as QFile::decodeName does on Linux with
+                    // Qt 6, without its detour through the system codec.
+                    if (folderText.isNull()) folderText = QString::fromUtf8(dir);
                     TFileType f;
-                    f.FileName = QFile::decodeName(nameBytes);
+                    f.FileName = QString::fromUtf8(nameBytes);
                     f.Path = folderText;
                     f.Size = qint64(st.st_size);
-                    f.DateM = ScanTime::UnixToDateM(qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec));
-                    f.NativePath = dir + nameBytes;
+                    f.DateM = localDays_(qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec));
+                    f.NativePath.reserve(dir.size() + nameBytes.size());
+                    f.NativePath.append(dir).append(nameBytes);
                     out_.append(std::move(f));
                 }
             }
@@ -177,6 +180,7 @@ private:
     VisitedFolders& visited_;
     const int threads_;
     TFileTypeList& out_;
+    ScanTime::LocalDays localDays_;
 };
 
 } // namespace
@@ -328,6 +332,33 @@ double UnixToDateM(qint64 seconds, qint64 nanoseconds) {
         (local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + double(nanoseconds) / 1e9) / 86400.0;
     // Before 1899-12-30 the day part counts down while the time of day still adds up.
     return days >= 0 ? double(days) + fraction : double(days) - fraction;
+}
+
+double LocalDays::operator()(qint64 seconds, qint64 nanoseconds) {
+    constexpr qint64 kWindow = 900;
+    // Offsets from UTC change on quarter hours of UTC (whole minutes of local time in zones
+    // whose offsets are multiples of 15 minutes); a window whose two ends agree has one offset.
+    const qint64 window = seconds >= 0 ? seconds / kWindow : -1;
+    if (window < 0) return UnixToDateM(seconds, nanoseconds);
+    if (window != window_) {
+        window_ = window;
+        steady_ = false;
+        struct tm first, last;
+        const time_t a = time_t(window * kWindow);
+        const time_t b = time_t(window * kWindow + kWindow - 1);
+        if (localtime_r(&a, &first) && localtime_r(&b, &last) && first.tm_gmtoff == last.tm_gmtoff &&
+            first.tm_isdst == last.tm_isdst) {
+            offset_ = first.tm_gmtoff;
+            steady_ = true;
+        }
+    }
+    if (!steady_) return UnixToDateM(seconds, nanoseconds);
+    const qint64 local = seconds + offset_;
+    const qint64 days = (local >= 0 ? local / 86400 : (local - 86399) / 86400) - kDaysTo18991230;
+    // The cases the general path treats specially (before 1899-12-30, out of range) go there.
+    if (days < 0 || days > 400'000) return UnixToDateM(seconds, nanoseconds);
+    const qint64 ofDay = local - (days + kDaysTo18991230) * 86400;
+    return double(days) + (double(ofDay) + double(nanoseconds) / 1e9) / 86400.0;
 }
 
 } // namespace ScanTime

@@ -22,6 +22,8 @@ struct TFileType {
 
     QString FullFileName() const { return Path + FileName; }
 };
+// Moved with memcpy when a list of found files grows (every member is relocatable).
+Q_DECLARE_TYPEINFO(TFileType, Q_RELOCATABLE_TYPE);
 
 // What the library scan returns: the same fields as a found file.
 using TFileEntry = TFileType;
@@ -88,4 +90,17 @@ namespace ScanTime {
 // time of day as the fraction); 0 when the conversion fails or the year is before 1800 or
 // after 3000.
 double UnixToDateM(qint64 seconds, qint64 nanoseconds);
+
+// UnixToDateM for many times that mostly lie close together (the files of a scan): the
+// offset from UTC is looked up once per quarter hour of UTC and reused while both ends of
+// that quarter hour have the same offset. One object per thread.
+class LocalDays {
+public:
+    double operator()(qint64 seconds, qint64 nanoseconds);
+
+private:
+    qint64 window_ = -1; // seconds / 900 of the cached quarter hour; -1: none
+    qint64 offset_ = 0;  // seconds east of UTC in that quarter hour
+    bool steady_ = false;
+};
 } // namespace ScanTime

@@ -1,5 +1,6 @@
 #include "scan/LibraryScan.h"
 
+#include <cstring>
 #include <exception>
 
 #include "util/Formats.h"
@@ -26,6 +27,10 @@ bool covers(const LibraryPathRow& outer, const LibraryPathRow& inner) {
 QByteArrayView nativeName(const TFileType& f) {
     const qsizetype slash = f.NativePath.lastIndexOf('/');
     return QByteArrayView(f.NativePath).sliced(slash + 1);
+}
+
+template <size_t N> bool contains(QByteArrayView text, const char (&word)[N]) {
+    return memmem(text.data(), size_t(text.size()), word, N - 1) != nullptr;
 }
 
 } // namespace
@@ -98,18 +103,26 @@ TFileTypeList ScanLibraryRows(const QList<LibraryPathRow>& rows, const std::atom
                                           progress ? callback : ScanFolderCallback(), abortRequested, true);
         if (progress) progress->setStep(QStringLiteral("Merging files"));
         const QString n = formatCount(found.size());
-        result.reserve(result.size() + found.size());
+        // The files kept are moved up in place; the list then joins the result as a whole.
+        TFileType* files = found.data();
+        qsizetype kept = 0;
         for (qsizetype i = 0; i < found.size(); ++i) {
             // One text per thousand files is plenty for a display read every 100 ms.
             if (progress && (i % 1000 == 0 || i + 1 == found.size()))
                 progress->setStep(QStringLiteral("Merging files: ") + formatCount(i + 1) +
                                   QStringLiteral(" of ") + n);
-            TFileType& f = found[i];
+            TFileType& f = files[i];
             // Frames and lock files never enter the library (exact case, anywhere in the name).
             const QByteArrayView name = nativeName(f);
-            if (name.isEmpty() || f.Size == 0 || name.contains(".lock") || name.contains(".png")) continue;
-            result.append(std::move(f));
+            if (name.isEmpty() || f.Size == 0 || contains(name, ".lock") || contains(name, ".png")) continue;
+            if (kept != i) files[kept] = std::move(f);
+            ++kept;
         }
+        found.resize(kept);
+        if (result.isEmpty())
+            result = std::move(found);
+        else
+            result.append(std::move(found));
     }
     if (progress) progress->setStep(QString());
     return result;

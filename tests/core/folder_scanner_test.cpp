@@ -235,6 +235,41 @@ private slots:
         QCOMPARE(ScanTime::UnixToDateM(-5364662400LL, 0), -36522.0); // 1800-01-01 still counts
     }
 
+    // The scan's cached offset from UTC gives exactly what the full conversion gives, also
+    // across changes of the offset (summer time, a 30-minute change, one in the middle of a
+    // quarter hour, a 45-minute zone) and at the ends of the range.
+    void cachedLocalDaysMatchTheFullConversion() {
+        const QByteArray saved = qgetenv("TZ");
+        const struct {
+            const char* zone;
+            qint64 around; // a change of offset in that zone
+        } zones[] = {
+            {"Europe/Berlin", 1711846800},       // 2024-03-31 01:00 UTC, to summer time
+            {"Europe/Berlin", 1729990800},       // 2024-10-27 01:00 UTC, back
+            {"Australia/Lord_Howe", 1712417400}, // 2024-04-06 15:30 UTC, a 30-minute change
+            {"Africa/Monrovia", 63593070},       // 1972-01-07 00:44:30 UTC, -00:44:30 to 0
+            {"Asia/Kathmandu", 1700000000},      // +05:45, no change
+            {"UTC", 1700000000},
+        };
+        for (const auto& z : zones) {
+            qputenv("TZ", z.zone);
+            tzset();
+            ScanTime::LocalDays cached;
+            // Steps that are no divisor of a quarter hour, in both directions through the change.
+            for (qint64 t = z.around - 7200; t <= z.around + 7200; t += 61) {
+                const qint64 ns = (t % 7) * 123456789;
+                QVERIFY2(cached(t, ns) == ScanTime::UnixToDateM(t, ns), z.zone);
+            }
+            for (qint64 t = z.around + 7200; t >= z.around - 7200; t -= 97)
+                QVERIFY2(cached(t, 0) == ScanTime::UnixToDateM(t, 0), z.zone);
+            for (const qint64 t : {qint64(0), qint64(-1), -2209161600LL, -2209161600LL - 43200, -11644473600LL,
+                                   32535216000LL + 86400LL * 400, 32503680000LL - 1})
+                QVERIFY2(cached(t, 5) == ScanTime::UnixToDateM(t, 5), qPrintable(QString::number(t)));
+        }
+        qputenv("TZ", saved);
+        tzset();
+    }
+
     // A folder whose name holds ";" or "|" is one folder, never a list.
     void separatorsInFolderNames() {
         QTemporaryDir tmp;
