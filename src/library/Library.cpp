@@ -74,6 +74,7 @@ void Library::Clear() {
     videoFilesAr_.clear();
     filesMatched_ = false;
     unnamedFilesAdded_ = 0;
+    filesAddedWithoutId_ = 0;
     filesRemoved_ = 0;
 }
 
@@ -99,6 +100,7 @@ TVideoFile* Library::AddVideoFile(const QString& fileName, const QString& path, 
     file->ChecksumK = checksum;
     file->ListIndex = qsizetype(videoFilesAr_.size());
     if (fileName.isEmpty()) ++unnamedFilesAdded_;
+    if (id == 0) ++filesAddedWithoutId_;
     TVideoFile* raw = file.get();
     videoFilesAr_.push_back(std::move(file));
     indexFile(raw);
@@ -314,17 +316,25 @@ const TFileWithErrorStatus* FindFileStatus(const QString& name, const QList<TFil
 }
 
 bool Library::MayHaveDuplicateRows() const {
-    if (unnamedFilesAdded_ != 0 || filesRemoved_ != 0) return true;
-    // Records of one folder and name share their folded name: only those lists are compared.
+    if (unnamedFilesAdded_ != 0 || filesAddedWithoutId_ != 0 || filesRemoved_ != 0) return true;
+    // Records of one folder and name share their folded name: only those lists are compared
+    // (the others are passed over without reading their records).
     for (auto it = filesByName_.constBegin(); it != filesByName_.constEnd(); ++it) {
         const std::vector<TVideoFile*>& named = it.value();
-        for (size_t i = 0; i < named.size(); ++i) {
-            if (named[i]->Id == 0) return true;
+        for (size_t i = 0; named.size() > 1 && i < named.size(); ++i)
             for (size_t j = i + 1; j < named.size(); ++j)
                 if (named[i]->Path == named[j]->Path && named[i]->FileName == named[j]->FileName) return true;
-        }
     }
     return false;
+}
+
+std::vector<bool> Library::FilesWithSharedNames() const {
+    std::vector<bool> shared(videoFilesAr_.size(), false);
+    for (auto it = filesByName_.constBegin(); it != filesByName_.constEnd(); ++it)
+        if (it.value().size() > 1)
+            for (const TVideoFile* f : it.value())
+                shared[size_t(f->ListIndex)] = true;
+    return shared;
 }
 
 // ---------------------------------------------------------------------------------------

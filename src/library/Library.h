@@ -98,6 +98,9 @@ public:
     // every live record has a row ID, no row was read without a name and no record was removed
     // since the library was filled (a failed row delete may have left its rows behind).
     bool MayHaveDuplicateRows() const;
+    // Flags by ListIndex: true for each live record whose name (ASCII case folded) another live
+    // record also has; a look-up by name can give only the others.
+    std::vector<bool> FilesWithSharedNames() const;
 
     // --- matching ---------------------------------------------------------------------------
     // Links every file to the video with its checksum, creating a video record (and its
@@ -145,6 +148,7 @@ private:
     bool filesMatched_ = false;
     // For MayHaveDuplicateRows: records added without a name, records removed.
     qsizetype unnamedFilesAdded_ = 0;
+    qsizetype filesAddedWithoutId_ = 0;
     qsizetype filesRemoved_ = 0;
 
     // Folded file name -> records with that name, in list order (first = the look-up's answer).

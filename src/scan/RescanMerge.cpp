@@ -263,10 +263,29 @@ void RescanMerge::Run::findExactRecords(const TFileTypeList& found) {
     std::vector<qsizetype> starts;
     for (qsizetype i = 0; i < n; i += kChunk)
         starts.push_back(i);
-    auto lookUp = [this, &found, n](qsizetype start) {
+    const Library::FileList& files = library_.videoFilesAr();
+    const std::vector<bool> shared = library_.FilesWithSharedNames();
+    auto lookUp = [this, &found, n, &files, &shared](qsizetype start) {
         const qsizetype end = std::min(n, start + kChunk);
-        for (qsizetype i = start; i < end; ++i)
-            exact_[size_t(i)] = exactRecord(found.at(i));
+        // A scan mostly finds the files in the order their records were made, so the record
+        // after the last one found is tried first: when it matches and no other live record
+        // has its name, the name look-up could give no other answer. Reading the records in
+        // order instead of through the hash saves a cache miss or two per file.
+        size_t next = files.size();
+        for (qsizetype i = start; i < end; ++i) {
+            const TFileEntry& e = found.at(i);
+            if (next < files.size() && !shared[next]) {
+                TVideoFile* f = files[next].get();
+                if (f->Size == e.Size && f->FileName == e.FileName && f->Path == e.Path) {
+                    exact_[size_t(i)] = f;
+                    ++next;
+                    continue;
+                }
+            }
+            TVideoFile* f = exactRecord(e);
+            exact_[size_t(i)] = f;
+            if (f) next = size_t(f->ListIndex) + 1;
+        }
     };
     if (starts.size() <= 1) {
         for (qsizetype start : starts)

@@ -205,6 +205,20 @@ private slots:
         QVERIFY(!lib.MayHaveDuplicateRows());
     }
 
+    // The rescan trusts the record after the last one it matched only when no other live
+    // record has that name (ASCII case folded): the name look-up could then give no other.
+    void filesWithSharedNames() {
+        Library lib;
+        lib.AddVideoFile("a.avi", "/a/", 1, 0, "x", 1);
+        TVideoFile* b = lib.AddVideoFile("B.avi", "/a/", 1, 0, "x", 2);
+        lib.AddVideoFile("b.avi", "/b/", 1, 0, "x", 3);
+        lib.AddVideoFile("c.avi", "/a/", 1, 0, "x", 4);
+        lib.AddVideoFile("", "/a/", 1, 0, "x", 5);
+        QCOMPARE(lib.FilesWithSharedNames(), std::vector<bool>({false, true, true, false, false}));
+        lib.RemoveVideoFile(b);
+        QCOMPARE(lib.FilesWithSharedNames(), std::vector<bool>({false, false, false, false, false}));
+    }
+
     void failedVideoRowLeavesFilesUnlinked() {
         Library lib;
         TVideoFile* f = lib.AddVideoFile("a.avi", "/a/", 10, 0, FakeChecksum(10, 3));
