@@ -68,6 +68,7 @@ void Library::Clear() {
     filesByName_.clear();
     entriesByChecksum_.clear();
     checksumPool_.clear();
+    pooledHashes_.clear();
     processedFilesSl_.clear();
     snapshotsAr_.clear();
     videoEntriesAr_.clear();
@@ -83,6 +84,7 @@ void Library::Reserve(qsizetype files, qsizetype entries) {
     videoEntriesAr_.reserve(size_t(entries));
     filesByName_.reserve(files);
     checksumPool_.reserve(size_t(files + entries));
+    pooledHashes_.reserve(size_t(files + entries));
     entriesByChecksum_.reserve(size_t(entries + entries / 8));
 }
 
@@ -170,8 +172,8 @@ constexpr qsizetype kChecksumChars = kSizeChars + 3 + kSamples * kSampleDigits;
 
 } // namespace
 
-size_t Library::ChecksumHash::operator()(const QByteArray& checksum) const {
-    const char* p = checksum.constData();
+size_t Library::ChecksumHash::Compute(QByteArrayView checksum) {
+    const char* p = checksum.data();
     const qsizetype n = checksum.size();
     Mixer mix{quint64(n)};
     if (n != kChecksumChars) {
@@ -197,16 +199,20 @@ size_t Library::ChecksumHash::operator()(const QByteArray& checksum) const {
 
 QByteArray Library::InternChecksum(QByteArrayView checksum) {
     if (checksum.isEmpty()) return QByteArray();
-    // Look up without copying; copy only a text not seen before.
-    const auto it = checksumPool_.find(QByteArray::fromRawData(checksum.data(), checksum.size()));
+    // Look up without copying; copy only a text not seen before. The text is hashed once.
+    const HashedChecksum probe{checksum, ChecksumHash::Compute(checksum)};
+    const auto it = checksumPool_.find(probe);
     if (it != checksumPool_.end()) return *it;
     const QByteArray copy = checksum.toByteArray();
+    pooledHashes_.emplace(copy.constData(), std::pair(copy.size(), probe.hash));
     checksumPool_.insert(copy);
     return copy;
 }
 
 void Library::ReleaseChecksumPool() {
-    decltype(checksumPool_)().swap(checksumPool_);
+    // The addresses go first: once the pool lets go of a buffer, another may take its place.
+    decltype(pooledHashes_)().swap(pooledHashes_);
+    decltype(checksumPool_)(0, ChecksumHash{&pooledHashes_}).swap(checksumPool_);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -153,20 +153,45 @@ private:
 
     // Folded file name -> records with that name, in list order (first = the look-up's answer).
     QHash<QString, std::vector<TVideoFile*>> filesByName_;
+    // A checksum's bytes with their hash already computed (a look-up before copying them).
+    struct HashedChecksum {
+        QByteArrayView text;
+        size_t hash;
+    };
     // A fast hash over a whole 2 KB checksum (Qt's own would dominate the load time). Not
     // noexcept on purpose: the standard containers then keep each hash and never recompute it.
+    // While loading, the hashes of the pooled buffers are known by address (the pool holds
+    // them, so they can neither change nor be freed): a file's or video's checksum is then not
+    // read again for every index it enters.
     struct ChecksumHash {
-        size_t operator()(const QByteArray& checksum) const;
+        using is_transparent = void;
+        const std::unordered_map<const char*, std::pair<qsizetype, size_t>>* known = nullptr;
+        static size_t Compute(QByteArrayView checksum);
+        size_t operator()(const QByteArray& checksum) const {
+            if (known && !known->empty()) {
+                // The size too: raw data may start at a pooled address with another length.
+                const auto it = known->find(checksum.constData());
+                if (it != known->end() && it->second.first == checksum.size()) return it->second.second;
+            }
+            return Compute(checksum);
+        }
+        size_t operator()(const HashedChecksum& checksum) const { return checksum.hash; }
     };
     // Equal without reading 2 KB when both share one buffer (a file and its video).
     struct ChecksumEqual {
+        using is_transparent = void;
         bool operator()(const QByteArray& a, const QByteArray& b) const {
             return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
         }
+        bool operator()(const QByteArray& a, const HashedChecksum& b) const { return QByteArrayView(a) == b.text; }
+        bool operator()(const HashedChecksum& a, const QByteArray& b) const { return a.text == QByteArrayView(b); }
     };
+    // Hashes (and sizes) of the buffers in checksumPool_, by address; emptied with the pool.
+    std::unordered_map<const char*, std::pair<qsizetype, size_t>> pooledHashes_;
     // Checksum -> records with that checksum, in list order.
-    std::unordered_map<QByteArray, std::vector<TVideoEntry*>, ChecksumHash, ChecksumEqual> entriesByChecksum_;
-    std::unordered_set<QByteArray, ChecksumHash, ChecksumEqual> checksumPool_;
+    std::unordered_map<QByteArray, std::vector<TVideoEntry*>, ChecksumHash, ChecksumEqual> entriesByChecksum_{
+        0, ChecksumHash{&pooledHashes_}};
+    std::unordered_set<QByteArray, ChecksumHash, ChecksumEqual> checksumPool_{0, ChecksumHash{&pooledHashes_}};
 };
 
 // The first status row whose FileName equals the file-name part of name (ASCII case folded);
