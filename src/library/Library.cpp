@@ -209,6 +209,19 @@ QByteArray Library::InternChecksum(QByteArrayView checksum) {
     return copy;
 }
 
+QByteArray Library::InternChecksum(const QByteArray& checksum, size_t hash) {
+    if (checksum.isEmpty()) return QByteArray();
+    const auto it = checksumPool_.find(HashedChecksum{checksum, hash});
+    if (it != checksumPool_.end()) return *it;
+    pooledHashes_.emplace(checksum.constData(), std::pair(checksum.size(), hash));
+    checksumPool_.insert(checksum);
+    return checksum;
+}
+
+size_t Library::HashChecksum(QByteArrayView checksum) {
+    return ChecksumHash::Compute(checksum);
+}
+
 void Library::ReleaseChecksumPool() {
     // The addresses go first: once the pool lets go of a buffer, another may take its place.
     decltype(pooledHashes_)().swap(pooledHashes_);

@@ -64,6 +64,11 @@ public:
     // Returns a checksum that shares its buffer with an equal one already held, so a file and
     // its video (and copies of one video) keep one 2 KB text.
     QByteArray InternChecksum(QByteArrayView checksum);
+    // The same for a checksum copied (an owned buffer, not raw data) and hashed with
+    // HashChecksum elsewhere, on another thread: keeps that buffer when the text is new.
+    QByteArray InternChecksum(const QByteArray& checksum, size_t hash);
+    // The hash the checksum look-ups use; any thread.
+    static size_t HashChecksum(QByteArrayView checksum);
     // Drops the sharing table used while loading (the records keep their shared buffers).
     void ReleaseChecksumPool();
 

@@ -1,5 +1,6 @@
 #include "library/LibraryLoader.h"
 
+#include <thread>
 #include <vector>
 
 #include <sqlite3.h>
@@ -77,18 +78,21 @@ private:
     int rc_ = SQLITE_DONE;
 };
 
-// Equal texts share one buffer (folders repeat for every file in them).
+// Equal texts share one buffer (folders repeat for every file in them); a text is decoded
+// only the first time its bytes are seen.
 class TextPool {
 public:
-    QString intern(const QString& s) {
-        const auto it = pool_.constFind(s);
+    QString intern(QByteArrayView bytes) {
+        if (bytes.data() == nullptr) return QString();
+        const auto it = pool_.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
         if (it != pool_.constEnd()) return *it;
-        pool_.insert(s);
-        return s;
+        const QString text = QString::fromUtf8(bytes);
+        pool_.insert(bytes.toByteArray(), text);
+        return text;
     }
 
 private:
-    QSet<QString> pool_;
+    QHash<QByteArray, QString> pool_;
 };
 
 bool loadVideoFiles(LibraryDatabase& db, Library& lib, LibraryLoadReport& report) {
@@ -104,7 +108,7 @@ bool loadVideoFiles(LibraryDatabase& db, Library& lib, LibraryLoadReport& report
         const QString fileName = r.text(1);
         const qint64 size = r.int64(3);
         const double date = r.real(4);
-        TVideoFile* file = lib.AddVideoFile(fileName, folders.intern(r.text(2)), size, date,
+        TVideoFile* file = lib.AddVideoFile(fileName, folders.intern(r.bytes(2)), size, date,
                                             lib.InternChecksum(r.bytes(5)), id);
         if (r.int64(6) != 0) lib.AppendProcessedNameUnsorted(fileName);
 
@@ -129,7 +133,6 @@ bool loadVideoFiles(LibraryDatabase& db, Library& lib, LibraryLoadReport& report
         }
     }
     if (r.failed(&report.error)) return false;
-    lib.SortProcessedNames();
 
     if (!fixes.empty()) {
         // Written back once: the next start finds the right values.
@@ -159,16 +162,34 @@ bool loadVideoFiles(LibraryDatabase& db, Library& lib, LibraryLoadReport& report
     return true;
 }
 
-bool loadVideoEntries(LibraryDatabase& db, Library& lib, LibraryLoadReport& report) {
+// The video and user-frame rows, read on a second connection while the file rows are read
+// on the first (both run at once on two cores); the records join the library afterwards.
+struct AsideRows {
+    struct Entry {
+        std::unique_ptr<TVideoEntry> record;
+        size_t checksumHash = 0;
+    };
+    std::vector<Entry> entries;
+    std::vector<std::unique_ptr<TSnapshotsRecord>> snapshots;
+    bool entriesRead = false;
+    bool snapshotsRead = false;
+    QString error;
+};
+
+bool readVideoEntries(LibraryDatabase& db, AsideRows& out) {
     RowReader r(db,
                 "SELECT CheckSum, VideoLength, VideoWidth, VideoHeight, Title, Year, Performers, URL, "
                 "rating, starred,"
                 " keywords, summary, html FROM video_details ORDER BY ID",
-                &report.error);
+                &out.error);
     if (!r.valid()) return false;
     while (r.next()) {
-        auto e = std::make_unique<TVideoEntry>();
-        e->VideoChecksumId = lib.InternChecksum(r.bytes(0));
+        AsideRows::Entry row;
+        row.record = std::make_unique<TVideoEntry>();
+        TVideoEntry* e = row.record.get();
+        const QByteArrayView checksum = r.bytes(0);
+        e->VideoChecksumId = checksum.toByteArray();
+        row.checksumHash = Library::HashChecksum(checksum);
         e->VideoLength_hhmmss = r.text(1);
         e->VideoWidth = int(r.int64(2));
         e->VideoHeight = int(r.int64(3));
@@ -181,15 +202,15 @@ bool loadVideoEntries(LibraryDatabase& db, Library& lib, LibraryLoadReport& repo
         e->Keywords = r.text(10);
         e->Summary = r.text(11);
         e->Html = r.text(12);
-        lib.AddVideoEntry(std::move(e));
+        out.entries.push_back(std::move(row));
     }
-    return !r.failed(&report.error);
+    return !r.failed(&out.error);
 }
 
-bool loadSnapshots(LibraryDatabase& db, Library& lib, LibraryLoadReport& report) {
+bool readSnapshots(LibraryDatabase& db, AsideRows& out) {
     RowReader r(
         db, "SELECT type, filename, position, date_added, comments, rating FROM video_snapshots ORDER BY ID",
-        &report.error);
+        &out.error);
     if (!r.valid()) return false;
     while (r.next()) {
         auto s = std::make_unique<TSnapshotsRecord>();
@@ -200,9 +221,26 @@ bool loadSnapshots(LibraryDatabase& db, Library& lib, LibraryLoadReport& report)
         s->DateAdded = r.real(3);
         s->Comments = r.text(4);
         s->Rating = int(r.int64(5));
-        lib.AddSnapshotRecord(std::move(s));
+        out.snapshots.push_back(std::move(s));
     }
-    return !r.failed(&report.error);
+    return !r.failed(&out.error);
+}
+
+// Reads both kinds of rows on db; stops at the first failure (its message in out.error).
+void readAside(LibraryDatabase& db, AsideRows& out) {
+    out.entriesRead = readVideoEntries(db, out);
+    if (out.entriesRead) out.snapshotsRead = readSnapshots(db, out);
+}
+
+// The video records join the library in row order; a checksum equal to a file's shares the
+// file's buffer.
+void addVideoEntries(Library& lib, AsideRows& aside) {
+    for (AsideRows::Entry& row : aside.entries) {
+        TVideoEntry* e = row.record.get();
+        e->VideoChecksumId = lib.InternChecksum(e->VideoChecksumId, row.checksumHash);
+        lib.AddVideoEntry(std::move(row.record));
+    }
+    aside.entries.clear();
 }
 
 } // namespace
@@ -239,21 +277,43 @@ LibraryLoadReport Load(LibraryDatabase& db, Library& library, const StageCallbac
         qCDebug(lcLibrary) << "load step" << step << "starts at" << timer.elapsed() << "ms";
         if (stage) stage(StageText(step));
     };
+    // The video and user-frame rows are read on a second connection of their own meanwhile.
+    // When it cannot be opened, they are read on this one afterwards, as before.
+    AsideRows aside;
+    bool asideOpened = false;
+    std::jthread reader([&aside, &asideOpened, path = db.filePath()] {
+        LibraryDatabase own(path);
+        if (!own.Open()) return;
+        asideOpened = true;
+        readAside(own, aside);
+    });
     bool ok = true;
     announce(1);
     ok = loadVideoFiles(db, library, report);
+    reader.join();
+    if (ok && !asideOpened) readAside(db, aside);
+    // The processed names are sorted on the other core meanwhile; nothing below reads them.
+    std::jthread sorter;
+    if (ok) sorter = std::jthread([&library] { library.SortProcessedNames(); });
     if (ok) {
         announce(2);
-        ok = loadVideoEntries(db, library, report);
+        addVideoEntries(library, aside);
+        ok = aside.entriesRead;
+        if (!ok) report.error = aside.error;
     }
     if (ok) {
         announce(3);
         ok = library.MatchFilesToVideos(db, &report.messages, &report.error);
     }
+    if (sorter.joinable()) sorter.join();
     library.ReleaseChecksumPool();
     if (ok) {
         announce(4);
-        ok = loadSnapshots(db, library, report);
+        for (auto& s : aside.snapshots)
+            library.AddSnapshotRecord(std::move(s));
+        aside.snapshots.clear();
+        ok = aside.snapshotsRead;
+        if (!ok) report.error = aside.error;
     }
     if (ok) ok = db.ClearAutoPositions(&report.error);
     report.ok = ok;
