@@ -126,7 +126,7 @@ void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu("&File");
     file->setObjectName("miFile");
     QAction* addFolder = addAction(file, "Addfoldertolibrary1", "Add folder to library", true);
-    connect(addFolder, &QAction::triggered, this, [this] { openSettings(SettingsPageId::LibraryPaths); });
+    connect(addFolder, &QAction::triggered, this, [this] { addLibraryFolder(); });
     addAction(file, "miExportPrint", "Export/Print", false);
     file->addSeparator();
     QAction* exit = addAction(file, "miExit", "Exit", true);
@@ -254,8 +254,7 @@ void MainWindow::buildNavigationBar(QWidget* parent) {
     connect(navButton("bShowAllFrames"), &QToolButton::clicked, this,
             [this] { showPage(PageId::FramesAll); });
     connect(navButton("btnShowFramesV"), &QToolButton::clicked, this, [this] { showPage(PageId::FramesV); });
-    connect(navButton("bAddLibraryFolder"), &QToolButton::clicked, this,
-            [this] { openSettings(SettingsPageId::LibraryPaths); });
+    connect(navButton("bAddLibraryFolder"), &QToolButton::clicked, this, [this] { addLibraryFolder(); });
     navButton("bViewLibrary")->setChecked(true);
 }
 
@@ -436,6 +435,7 @@ QString MainWindow::engineLabel() const {
 void MainWindow::buildLibraryPathsPage() {
     QWidget* host = settingsPage(SettingsPageId::LibraryPaths);
     auto* page = new LibraryPathsPage(host);
+    libraryPathsPage_ = page;
     host->layout()->addWidget(page);
     binding_->bindCustom(
         SettingsKeys::MonitorPaths, [page](SettingsStore& store, const QString&) { page->saveTo(store); },
@@ -457,6 +457,12 @@ void MainWindow::openSettings(SettingsPageId id) {
     settingsPages_->setCurrentWidget(settingsPage(id));
     settingsPanel_->show();
     settingsPanel_->raise();
+}
+
+void MainWindow::addLibraryFolder() {
+    openSettings(SettingsPageId::LibraryPaths);
+    // The editor centres itself over the page, so the panel is shown first.
+    if (libraryPathsPage_) libraryPathsPage_->bLibraryPaths_AddClick();
 }
 
 bool MainWindow::settingsOpen() const {

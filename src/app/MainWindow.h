@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 class AppContext;
+class LibraryPathsPage;
 class QAction;
 class QButtonGroup;
 class QFrame;
@@ -49,6 +50,9 @@ public:
     // Settings panel (miSettings_Generic_Click, bCloseSettingsClick).
     QWidget* settingsPage(SettingsPageId id) const;
     void openSettings(SettingsPageId id);
+    // " Add folder" and "Add folder to library": the settings on "Library Paths" with the
+    // editor open for a new row.
+    void addLibraryFolder();
     // Runs the close checks; when they pass hides the panel and saves the settings.
     bool closeSettings();
     bool settingsOpen() const;
@@ -128,6 +132,7 @@ private:
     QFrame* settingsPanel_ = nullptr;
     QTabWidget* settingsPages_ = nullptr;
     QHash<SettingsPageId, QWidget*> settingsPageWidgets_;
+    LibraryPathsPage* libraryPathsPage_ = nullptr;
     QList<QMenu*> menus_;
     std::vector<std::function<bool()>> settingsCloseChecks_;
 

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -107,9 +108,23 @@ private slots:
         w.setEngineLabel("VLC");
         QCOMPARE(w.engineLabel(), QString("VLC"));
 
-        w.navButton("bAddLibraryFolder")->click();
-        QVERIFY(w.settingsOpen());
-        QVERIFY(w.settingsPage(SettingsPageId::LibraryPaths)->isVisibleTo(&w));
+        // " Add folder" and "Add folder to library" open the editor for a new row, whatever
+        // settings page was up before.
+        QFrame* editor = f.paths->panelAddEditLibraryPath;
+        for (const char* command : {"button", "menu"}) {
+            w.openSettings(SettingsPageId::General);
+            QVERIFY(editor->isHidden());
+            if (QByteArray(command) == "button")
+                w.navButton("bAddLibraryFolder")->click();
+            else
+                w.action("Addfoldertolibrary1")->trigger();
+            QVERIFY2(w.settingsOpen(), command);
+            QVERIFY2(w.settingsPage(SettingsPageId::LibraryPaths)->isVisibleTo(&w), command);
+            QVERIFY2(!editor->isHidden(), command);
+            QCOMPARE(f.paths->bLibraryPaths_UpdatePath->text(), QString("Add"));
+            QVERIFY(f.paths->edLibraryPath_Directory->text().isEmpty());
+            f.paths->bCloseEditLibraryPathClick();
+        }
     }
 
     void startupOrderAndFrameFolders() {
