@@ -303,10 +303,13 @@ private slots:
         QVERIFY(finished.last().at(0).toBool());
         QCOMPARE(p.player().lastLoadedVideoFn(), beta);
         QTRY_COMPARE_WITH_TIMEOUT(MediaFixtures::ReadFrameNumber(engine->Surface()->Picture()), 50, 5000);
+        // The position text shows where the frame is, not the start of the video.
+        QCOMPARE(p.area().labelCurrentVideoHhmmss->text(), QString("00:00:02/00:00:04"));
 
         p.player().NavigateToVideoFromFrameFile(frame(1), beta, 1.0);
         QTRY_COMPARE_WITH_TIMEOUT(MediaFixtures::ReadFrameNumber(engine->Surface()->Picture()), 25, 5000);
         QCOMPARE(finished.count(), 2); // not opened again
+        QCOMPARE(p.area().labelCurrentVideoHhmmss->text(), QString("00:00:01/00:00:04"));
 
         // A generation log line: a click shows its position, a double click goes there.
         p.player().ShowVideoPosition(3.0, false);

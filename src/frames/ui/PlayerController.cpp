@@ -371,6 +371,7 @@ void PlayerController::NavigateToVideoFromFrameFile(const QString& frameFn, cons
             if (ensureWorkerState()) open_->AppendPlayHistory(frameFn);
         });
         engine_->Seek(position);
+        showPositionText(position);
         return;
     }
     startOpen(videoPath, false, frameFn, position);
@@ -426,10 +427,14 @@ void PlayerController::onLoadDone(bool ok, const QString& loadedFn, const QStrin
         if (TVideoFile* file = context_.library->FindVideoFileByName(loadedFn))
             libraryView_->refreshFile(file);
     // The first picture of a video just opened stands on the surface until it plays.
-    if (ok && reopened && engine_ && !jobRunning_)
-        playAfter ? engine_->Play() : engine_->Seek(seekAfterOpen_);
-    else if (ok && playAfter && engine_ && !jobRunning_)
-        engine_->Play();
+    if (ok && engine_ && !jobRunning_) {
+        if (playAfter) {
+            engine_->Play();
+        } else if (reopened) {
+            engine_->Seek(seekAfterOpen_);
+            showPositionText(seekAfterOpen_);
+        }
+    }
     emit loadFinished(ok);
 }
 
@@ -473,7 +478,13 @@ void PlayerController::ShowVideoPosition(double seconds, bool seek) {
 }
 
 void PlayerController::onPositionChanged(qint64 position) {
-    if (jobRunning_ || !videoOpen() || !area_ || sender() != engine_.get()) return;
+    if (sender() != engine_.get()) return;
+    showPositionText(position);
+}
+
+void PlayerController::showPositionText(qint64 position) {
+    // Only a playing engine reports its position; a seek made here shows its own.
+    if (jobRunning_ || !videoOpen() || !area_) return;
     const double seconds = double(position) / 10000000.0;
     area_->labelCurrentVideoHhmmss->setText(OpenVideo::Hhmmss(qint64(std::nearbyint(seconds))) +
                                             QStringLiteral("/") + currentVideoHhmmss_);

@@ -102,6 +102,8 @@ private:
     void onLoadDone(bool ok, const QString& loadedFn, const QString& memo, const QString& lengthText,
                     bool playAfter);
     void onPositionChanged(qint64 position);
+    // The position text ("hh:mm:ss/length") for a position of the open video.
+    void showPositionText(qint64 position);
 
     MainWindow& window_;
     AppContext& context_;
