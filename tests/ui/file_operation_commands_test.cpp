@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 #include "browse/ui/LibraryView.h"
@@ -68,6 +69,11 @@ private slots:
         QCOMPARE(w.fileRows(), QStringList{"A/Clip.Final.avi"});
         QVERIFY(QFileInfo::exists(w.lib("A/other.avi")));
         QCOMPARE(view.rows().count(), 1);
+        // The nearest remaining row is selected and becomes the current video, so the strips
+        // move on from the frames of the removed file.
+        QCOMPARE(view.GetSelectedVideoFiles(), QList<TVideoFile*>{view.rows().at(0)});
+        QCOMPARE(view.selectedVideoFn(), w.lib("A/Clip.Final.avi"));
+        QVERIFY(view.timerSelectVideo()->isActive());
     }
 };
 

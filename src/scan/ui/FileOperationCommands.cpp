@@ -1,5 +1,7 @@
 #include "scan/ui/FileOperationCommands.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -121,7 +123,16 @@ void FileOperationCommands::piRemoveFromLibraryClick(bool fromDisk) {
     FileOperationHooks hooks;
     hooks.decider = &decider;
     FileOperations ops(*context_.library, *context_.database, context_, hooks);
-    if (ops.RemoveFiles(files, fromDisk || Messages::IsShiftDown())) view_.RefilterNoDelay();
+    const int index = view_.rows().indexOf(files.first());
+    if (!ops.RemoveFiles(files, fromDisk || Messages::IsShiftDown())) return;
+    view_.RefilterNoDelay();
+    // The row now at the first removed row's place (or the last row) becomes the current
+    // video, so the strips leave the removed file's frames.
+    const LibraryRows& rows = view_.rows();
+    if (rows.count() == 0) return;
+    TVideoFile* next = rows.at(std::clamp(index, 0, rows.count() - 1));
+    view_.SelectItemIdxCentered(next);
+    view_.SetCurrentVideo(next);
 }
 
 void FileOperationCommands::piLocateInExplorerClick() {
