@@ -199,23 +199,19 @@ size_t Library::ChecksumHash::Compute(QByteArrayView checksum) {
 
 QByteArray Library::InternChecksum(QByteArrayView checksum) {
     if (checksum.isEmpty()) return QByteArray();
-    // Look up without copying; copy only a text not seen before. The text is hashed once.
-    const HashedChecksum probe{checksum, ChecksumHash::Compute(checksum)};
-    const auto it = checksumPool_.find(probe);
-    if (it != checksumPool_.end()) return *it;
-    const QByteArray copy = checksum.toByteArray();
-    pooledHashes_.emplace(copy.constData(), std::pair(copy.size(), probe.hash));
-    checksumPool_.insert(copy);
-    return copy;
+    return InternChecksum(checksum, ChecksumHash::Compute(checksum));
 }
 
-QByteArray Library::InternChecksum(const QByteArray& checksum, size_t hash) {
+QByteArray Library::InternChecksum(QByteArrayView checksum, size_t hash) {
     if (checksum.isEmpty()) return QByteArray();
+    // Looked up without copying; only a text not seen before is copied.
+    std::lock_guard<std::mutex> lock(poolMutex_);
     const auto it = checksumPool_.find(HashedChecksum{checksum, hash});
     if (it != checksumPool_.end()) return *it;
-    pooledHashes_.emplace(checksum.constData(), std::pair(checksum.size(), hash));
-    checksumPool_.insert(checksum);
-    return checksum;
+    const QByteArray copy = checksum.toByteArray();
+    pooledHashes_.emplace(copy.constData(), std::pair(copy.size(), hash));
+    checksumPool_.insert(copy);
+    return copy;
 }
 
 size_t Library::HashChecksum(QByteArrayView checksum) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -62,11 +63,11 @@ public:
     TSnapshotsRecord* AddSnapshotRecord(std::unique_ptr<TSnapshotsRecord> record);
 
     // Returns a checksum that shares its buffer with an equal one already held, so a file and
-    // its video (and copies of one video) keep one 2 KB text.
+    // its video (and copies of one video) keep one 2 KB text. The only member that two
+    // threads may call at once (the loader reads file and video rows side by side).
     QByteArray InternChecksum(QByteArrayView checksum);
-    // The same for a checksum copied (an owned buffer, not raw data) and hashed with
-    // HashChecksum elsewhere, on another thread: keeps that buffer when the text is new.
-    QByteArray InternChecksum(const QByteArray& checksum, size_t hash);
+    // The same with the hash already computed (HashChecksum), outside the pool's lock.
+    QByteArray InternChecksum(QByteArrayView checksum, size_t hash);
     // The hash the checksum look-ups use; any thread.
     static size_t HashChecksum(QByteArrayView checksum);
     // Drops the sharing table used while loading (the records keep their shared buffers).
@@ -191,6 +192,8 @@ private:
         bool operator()(const QByteArray& a, const HashedChecksum& b) const { return QByteArrayView(a) == b.text; }
         bool operator()(const HashedChecksum& a, const QByteArray& b) const { return a.text == QByteArrayView(b); }
     };
+    // Guards checksumPool_ and pooledHashes_ in InternChecksum.
+    std::mutex poolMutex_;
     // Hashes (and sizes) of the buffers in checksumPool_, by address; emptied with the pool.
     std::unordered_map<const char*, std::pair<qsizetype, size_t>> pooledHashes_;
     // Checksum -> records with that checksum, in list order.

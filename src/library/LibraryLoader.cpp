@@ -165,18 +165,14 @@ bool loadVideoFiles(LibraryDatabase& db, Library& lib, LibraryLoadReport& report
 // The video and user-frame rows, read on a second connection while the file rows are read
 // on the first (both run at once on two cores); the records join the library afterwards.
 struct AsideRows {
-    struct Entry {
-        std::unique_ptr<TVideoEntry> record;
-        size_t checksumHash = 0;
-    };
-    std::vector<Entry> entries;
+    std::vector<std::unique_ptr<TVideoEntry>> entries;
     std::vector<std::unique_ptr<TSnapshotsRecord>> snapshots;
     bool entriesRead = false;
     bool snapshotsRead = false;
     QString error;
 };
 
-bool readVideoEntries(LibraryDatabase& db, AsideRows& out) {
+bool readVideoEntries(LibraryDatabase& db, Library& lib, AsideRows& out) {
     RowReader r(db,
                 "SELECT CheckSum, VideoLength, VideoWidth, VideoHeight, Title, Year, Performers, URL, "
                 "rating, starred,"
@@ -184,12 +180,11 @@ bool readVideoEntries(LibraryDatabase& db, AsideRows& out) {
                 &out.error);
     if (!r.valid()) return false;
     while (r.next()) {
-        AsideRows::Entry row;
-        row.record = std::make_unique<TVideoEntry>();
-        TVideoEntry* e = row.record.get();
+        auto e = std::make_unique<TVideoEntry>();
+        // Interned at once (hashed outside the pool's lock): a video and its files share one
+        // buffer from the start, whichever thread reads the text first.
         const QByteArrayView checksum = r.bytes(0);
-        e->VideoChecksumId = checksum.toByteArray();
-        row.checksumHash = Library::HashChecksum(checksum);
+        e->VideoChecksumId = lib.InternChecksum(checksum, Library::HashChecksum(checksum));
         e->VideoLength_hhmmss = r.text(1);
         e->VideoWidth = int(r.int64(2));
         e->VideoHeight = int(r.int64(3));
@@ -202,7 +197,7 @@ bool readVideoEntries(LibraryDatabase& db, AsideRows& out) {
         e->Keywords = r.text(10);
         e->Summary = r.text(11);
         e->Html = r.text(12);
-        out.entries.push_back(std::move(row));
+        out.entries.push_back(std::move(e));
     }
     return !r.failed(&out.error);
 }
@@ -227,19 +222,16 @@ bool readSnapshots(LibraryDatabase& db, AsideRows& out) {
 }
 
 // Reads both kinds of rows on db; stops at the first failure (its message in out.error).
-void readAside(LibraryDatabase& db, AsideRows& out) {
-    out.entriesRead = readVideoEntries(db, out);
+// Touches the library only through InternChecksum.
+void readAside(LibraryDatabase& db, Library& lib, AsideRows& out) {
+    out.entriesRead = readVideoEntries(db, lib, out);
     if (out.entriesRead) out.snapshotsRead = readSnapshots(db, out);
 }
 
-// The video records join the library in row order; a checksum equal to a file's shares the
-// file's buffer.
+// The video records join the library in row order.
 void addVideoEntries(Library& lib, AsideRows& aside) {
-    for (AsideRows::Entry& row : aside.entries) {
-        TVideoEntry* e = row.record.get();
-        e->VideoChecksumId = lib.InternChecksum(e->VideoChecksumId, row.checksumHash);
-        lib.AddVideoEntry(std::move(row.record));
-    }
+    for (auto& e : aside.entries)
+        lib.AddVideoEntry(std::move(e));
     aside.entries.clear();
 }
 
@@ -281,17 +273,17 @@ LibraryLoadReport Load(LibraryDatabase& db, Library& library, const StageCallbac
     // When it cannot be opened, they are read on this one afterwards, as before.
     AsideRows aside;
     bool asideOpened = false;
-    std::jthread reader([&aside, &asideOpened, path = db.filePath()] {
+    std::jthread reader([&aside, &asideOpened, &library, path = db.filePath()] {
         LibraryDatabase own(path);
         if (!own.Open()) return;
         asideOpened = true;
-        readAside(own, aside);
+        readAside(own, library, aside);
     });
     bool ok = true;
     announce(1);
     ok = loadVideoFiles(db, library, report);
     reader.join();
-    if (ok && !asideOpened) readAside(db, aside);
+    if (ok && !asideOpened) readAside(db, library, aside);
     // The processed names are sorted on the other core meanwhile; nothing below reads them.
     std::jthread sorter;
     if (ok) sorter = std::jthread([&library] { library.SortProcessedNames(); });
