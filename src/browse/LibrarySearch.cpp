@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <string>
 
 #include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "library/Library.h"
 #include "util/Strings.h"
@@ -167,15 +166,18 @@ bool FilterRows(const Library& library, const LibraryFilterOptions& options, std
         filterRange(files, 0, files.size(), task, rows);
         return true;
     }
-    // The slices only read the records; the caller's thread takes part while it waits.
+    // The slices only read the records. The caller's thread takes the first slice itself; a
+    // map over so few items would hand them all to one pool thread.
     std::vector<std::vector<TVideoFile*>> parts(slices);
-    std::vector<size_t> indexes(slices);
-    std::iota(indexes.begin(), indexes.end(), size_t(0));
-    QtConcurrent::blockingMap(indexes, [&](size_t k) {
-        const size_t begin = files.size() * k / slices;
-        const size_t end = files.size() * (k + 1) / slices;
-        filterRange(files, begin, end, task, &parts[k]);
-    });
+    const auto slice = [&](size_t k) {
+        filterRange(files, files.size() * k / slices, files.size() * (k + 1) / slices, task, &parts[k]);
+    };
+    std::vector<QFuture<void>> others;
+    for (size_t k = 1; k < slices; ++k)
+        others.push_back(QtConcurrent::run(slice, k));
+    slice(0);
+    for (QFuture<void>& f : others)
+        f.waitForFinished();
     size_t total = 0;
     for (const auto& part : parts)
         total += part.size();
