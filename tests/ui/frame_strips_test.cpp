@@ -5,6 +5,8 @@
 
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 
 #include "browse/Pictures.h"
@@ -132,6 +134,34 @@ private slots:
         }
         QVERIFY(strips.strip(2)->widget()->width() > list.last()->geometry().right());
         QCOMPARE(list[2]->toolTip(), QString("00:00:02\n") + QFileInfo(framePath("short.mp4", 2)).fileName());
+    }
+
+    // The wheel over a strip scrolls it sideways by the wheel's delta.
+    void wheelScrollsTheStripSideways() {
+        ScriptedMessages messages;
+        auto loaders = makeLoaders();
+        FrameStrips strips(loaders.get());
+        strips.setLibrary(&library_);
+        strips.resize(600, 250);
+        strips.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strips));
+        strips.ShowSelectedVideoFrames("/videos/long clip.mp4");
+        QScrollArea* area = strips.strip(2);
+        QScrollBar* bar = area->horizontalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 1000);
+        QCOMPARE(bar->value(), 0);
+        const auto wheel = [](QWidget* target, int delta) {
+            const QPointF at(target->width() / 2.0, target->height() / 2.0);
+            QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &event);
+        };
+        wheel(area->viewport(), -240); // wheel down: on to the later frames
+        QCOMPARE(bar->value(), 240);
+        wheel(area->viewport(), 120);
+        QCOMPARE(bar->value(), 120);
+        wheel(area->viewport(), 600);
+        QCOMPARE(bar->value(), 0);
     }
 
     void badFrameShowsTheErrorPicture() {

@@ -1,8 +1,11 @@
 #include "browse/ui/FrameStrips.h"
 
+#include <cstdlib>
+
 #include <QFileInfo>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include "browse/ui/TFrameX.h"
 #include "browse/ui/ThumbnailLoaders.h"
@@ -34,6 +37,7 @@ FrameStrips::FrameStrips(ThumbnailLoaders* loaders, QWidget* parent) : QTabWidge
         area->setWidget(content);
         area->setAutoFillBackground(true);
         area->setPalette(p);
+        area->viewport()->installEventFilter(this);
         strips_[size_t(i)] = area;
         addTab(area, QString::fromLatin1(captions[i]));
     }
@@ -43,6 +47,21 @@ FrameStrips::FrameStrips(ThumbnailLoaders* loaders, QWidget* parent) : QTabWidge
 FrameStrips::~FrameStrips() {
     for (int n = 1; n <= 3; ++n)
         ClearFrameList(n);
+}
+
+bool FrameStrips::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel) {
+        for (QScrollArea* area : strips_) {
+            if (watched != area->viewport()) continue;
+            const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
+            // A sideways wheel is left to the scroll area, which already scrolls by it.
+            if (delta.y() == 0 || std::abs(delta.x()) > std::abs(delta.y())) break;
+            QScrollBar* bar = area->horizontalScrollBar();
+            bar->setValue(bar->value() - delta.y());
+            return true;
+        }
+    }
+    return QTabWidget::eventFilter(watched, event);
 }
 
 QScrollArea* FrameStrips::strip(int n) const {

@@ -47,6 +47,10 @@ signals:
     void frameDoubleClicked(const QString& frameFn);
     void frameContextMenu(const QString& frameFn, const QPoint& globalPos);
 
+protected:
+    // The wheel over a strip scrolls it sideways (the strips have no vertical scrolling).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void updateContentWidth(int n);
 
