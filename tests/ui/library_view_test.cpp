@@ -171,6 +171,35 @@ private slots:
         QCOMPARE(view.columnsLines()[2], QString("Size:90"));
     }
 
+    // The design widths are kept where this font fits in them and widened where it does not,
+    // so a length or a date is never cut in the default layout (nor after "Reset columns").
+    void defaultColumnsShowWholeTexts() {
+        LibraryView view(nullptr, [this] { return now_; });
+        QHeaderView* header = view.lvMainView()->horizontalHeader();
+        const QFontMetrics cells = view.lvMainView()->fontMetrics();
+        const auto check = [&] {
+            QCOMPARE(view.columnsLines()[1], QString("Filename:450"));
+            const QList<QPair<LibraryColumn, QString>> samples = {
+                {LibraryColumn::Length, "00:00:00"},
+                {LibraryColumn::DateModified, "0000-00-00 00:00:00"},
+                {LibraryColumn::Dimensions, "0000x0000"},
+            };
+            for (const auto& [column, text] : samples)
+                QVERIFY2(header->sectionSize(int(column)) >= cells.horizontalAdvance(text) + 8,
+                         qPrintable(text));
+            QVERIFY(header->sectionSize(int(LibraryColumn::Length)) >= 50);
+        };
+        check();
+        if (QTest::currentTestFailed()) return;
+        view.applyColumnsLines({"Size:120", "Length:40"});
+        QCOMPARE(view.columnsLines(), QStringList({"Size:120", "Length:40"})); // stored widths stay
+        view.piResetColumnsClick();
+        check();
+        if (QTest::currentTestFailed()) return;
+        view.applyColumnsLines({});
+        check();
+    }
+
     void dateControls() {
         LibraryView view(nullptr, [this] { return now_; });
         view.setLibrary(&library_);

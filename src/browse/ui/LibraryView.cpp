@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFontMetrics>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -35,7 +38,7 @@ LibraryView::LibraryView(QWidget* parent, Clock clock) : QWidget(parent), clock_
     if (!clock_) clock_ = [] { return QDateTime::currentDateTime(); };
     model_ = new LibraryTableModel(rows_, this);
     buildControls();
-    rebuildColumns(LibraryColumns::Design());
+    rebuildColumns(designLayout());
     captureColumns();
 }
 
@@ -513,6 +516,30 @@ void LibraryView::showEvent(QShowEvent* event) {
 
 // --- columns ---------------------------------------------------------------------------------
 
+QList<ColumnSpec> LibraryView::designLayout() const {
+    // The widest text of each column whose cells have a fixed format.
+    static const QHash<QString, QString> samples = {
+        {QStringLiteral("Size"), QStringLiteral("0000.00 KB")},
+        {QStringLiteral("Dimensions"), QStringLiteral("0000x0000")},
+        {QStringLiteral("Length"), QStringLiteral("00:00:00")},
+        {QStringLiteral("Date modified"), QStringLiteral("0000-00-00 00:00:00")},
+    };
+    const QHeaderView* header = lvMainView_->horizontalHeader();
+    const QFontMetrics cells = lvMainView_->fontMetrics();
+    const QFontMetrics captions = header->fontMetrics();
+    const int headerMargins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    constexpr int kCellMargins = 12; // the cell's insets and the item's text margins
+    QList<ColumnSpec> layout = LibraryColumns::Design();
+    for (ColumnSpec& column : layout) {
+        if (column.caption == QStringLiteral("*")) continue; // a glyph, not a caption
+        int needed = captions.horizontalAdvance(column.caption) + headerMargins + 4;
+        if (const auto it = samples.constFind(column.caption); it != samples.constEnd())
+            needed = std::max(needed, cells.horizontalAdvance(*it) + kCellMargins);
+        column.width = std::max(column.width, needed);
+    }
+    return layout;
+}
+
 void LibraryView::rebuildColumns(const QList<ColumnSpec>& layout) {
     rebuildingColumns_ = true;
     QHeaderView* header = lvMainView_->horizontalHeader();
@@ -547,7 +574,8 @@ void LibraryView::captureColumns() {
 
 void LibraryView::applyColumnsLines(const QStringList& lines) {
     QStringList dropped;
-    const QList<ColumnSpec> layout = LibraryColumns::FromSavedLines(lines, &dropped);
+    const QList<ColumnSpec> layout =
+        lines.isEmpty() ? designLayout() : LibraryColumns::FromSavedLines(lines, &dropped);
     for (const QString& line : dropped)
         qWarning().noquote() << "Unhandled column in saved layout, dropped:" << line;
     rebuildColumns(layout);
@@ -563,7 +591,7 @@ void LibraryView::SaveColumns(SettingsStore& store) const {
 }
 
 void LibraryView::piResetColumnsClick() {
-    rebuildColumns(LibraryColumns::Design());
+    rebuildColumns(designLayout());
     captureColumns();
 }
 

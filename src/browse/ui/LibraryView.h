@@ -142,6 +142,9 @@ private:
     void onDateEdited(bool from);
     void placeNavyBar();
     void updateRangeLabels();
+    // The design layout, each column widened where this font needs more room for its caption
+    // or its fixed-format texts (the design widths were made for a smaller font).
+    QList<ColumnSpec> designLayout() const;
     void rebuildColumns(const QList<ColumnSpec>& layout);
     void captureColumns();
     void selectRandomRow();
