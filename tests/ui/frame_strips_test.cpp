@@ -3,6 +3,7 @@
 // stopping the loaders with a long preview in hand.
 #include <QtTest>
 
+#include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -162,6 +163,21 @@ private slots:
         QCOMPARE(bar->value(), 120);
         wheel(area->viewport(), 600);
         QCOMPARE(bar->value(), 0);
+    }
+
+    // Both caption lines (position and frame name) fit the 24-px caption strip.
+    void captionLinesFitTheirStrip() {
+        ScriptedMessages messages;
+        auto loaders = makeLoaders();
+        FrameStrips strips(loaders.get());
+        strips.setLibrary(&library_);
+        strips.ShowSelectedVideoFrames("/videos/short.mp4");
+        QVERIFY(!strips.frameXList(2).isEmpty());
+        auto* caption = strips.frameXList(2).first()->findChild<QLabel*>("StaticText1");
+        QVERIFY(caption);
+        QCOMPARE(caption->text().count(u'\n'), 1);
+        QCOMPARE(caption->height(), 24);
+        QVERIFY(QFontMetrics(caption->font()).lineSpacing() * 2 <= caption->height());
     }
 
     void badFrameShowsTheErrorPicture() {

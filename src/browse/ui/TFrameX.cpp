@@ -1,6 +1,8 @@
 #include "browse/ui/TFrameX.h"
 
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -42,6 +44,13 @@ TFrameX::TFrameX(QWidget* parent, ThumbnailLoaders* loaders, const QString& fram
     StaticText1_->setAutoFillBackground(true);
     StaticText1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     StaticText1_->setWordWrap(false);
+    // The caption's two lines (position and frame name) fit its strip: the font is made
+    // smaller where the system font's lines are taller than half the strip.
+    QFont captionFont = StaticText1_->font();
+    for (int px = QFontInfo(captionFont).pixelSize();
+         px > 6 && QFontMetrics(captionFont).lineSpacing() * 2 > kCaptionHeight;)
+        captionFont.setPixelSize(--px);
+    StaticText1_->setFont(captionFont);
     QPalette cp = StaticText1_->palette();
     cp.setColor(QPalette::Window, QColor(0xCA, 0xE4, 0xFF));
     StaticText1_->setPalette(cp);
