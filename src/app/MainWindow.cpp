@@ -593,8 +593,12 @@ void MainWindow::FinishStartup() {
         [this] {
             setNavigationEnabled(true);
             fixFrameFolders();
-            showPage(PageId::FramesAll);
-            if (auto* b = navButton("bShowAllFrames")) b->setChecked(true);
+            // The "Frames" page, once it has content; until then the library, so that the
+            // first thing shown is not an empty page.
+            const QWidget* frames = page(PageId::FramesAll);
+            const bool framesBuilt =
+                frames && !frames->findChild<QLabel*>(kPlaceholder, Qt::FindDirectChildrenOnly);
+            showPage(framesBuilt ? PageId::FramesAll : PageId::Search);
             SetStatus0("Ready");
             context_.startupDone = true;
             finished_ = true;

@@ -154,7 +154,9 @@ private slots:
         QCOMPARE(order, QStringList({"database", "load started", "load done", "rows"}));
         QVERIFY(f.context.startupDone);
         QVERIFY(f.window->navButton("bViewLibrary")->isEnabled());
-        QCOMPARE(f.window->currentPage(), PageId::FramesAll);
+        // The "Frames" page is still a placeholder here: start-up shows the library instead.
+        QCOMPARE(f.window->currentPage(), PageId::Search);
+        QVERIFY(f.window->navButton("bViewLibrary")->isChecked());
         QCOMPARE(f.context.framesPath, f.context.settingsFolder + "zr_frames/");
         QVERIFY(QFileInfo(f.context.videomarksPath).isDir());
         QCOMPARE(f.framesPath->text(), f.context.settingsFolder);
