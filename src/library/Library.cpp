@@ -204,14 +204,21 @@ QByteArray Library::InternChecksum(QByteArrayView checksum) {
 
 QByteArray Library::InternChecksum(QByteArrayView checksum, size_t hash) {
     if (checksum.isEmpty()) return QByteArray();
-    // Looked up without copying; only a text not seen before is copied.
-    std::lock_guard<std::mutex> lock(poolMutex_);
-    const auto it = checksumPool_.find(HashedChecksum{checksum, hash});
-    if (it != checksumPool_.end()) return *it;
+    // Looked up without copying; only a text not seen before is copied, outside the lock
+    // (the other thread may pool the same text meanwhile: then its buffer is taken).
+    const HashedChecksum probe{checksum, hash};
+    {
+        std::lock_guard<PoolLock> lock(poolMutex_);
+        const auto it = checksumPool_.find(probe);
+        if (it != checksumPool_.end()) return *it;
+    }
     const QByteArray copy = checksum.toByteArray();
+    std::lock_guard<PoolLock> lock(poolMutex_);
+    // Known by address first, so that the insertion does not hash the text again.
     pooledHashes_.emplace(copy.constData(), std::pair(copy.size(), hash));
-    checksumPool_.insert(copy);
-    return copy;
+    const auto [it, inserted] = checksumPool_.insert(copy);
+    if (!inserted) pooledHashes_.erase(copy.constData());
+    return *it;
 }
 
 size_t Library::HashChecksum(QByteArrayView checksum) {

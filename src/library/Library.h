@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -192,8 +194,21 @@ private:
         bool operator()(const QByteArray& a, const HashedChecksum& b) const { return QByteArrayView(a) == b.text; }
         bool operator()(const HashedChecksum& a, const QByteArray& b) const { return a.text == QByteArrayView(b); }
     };
-    // Guards checksumPool_ and pooledHashes_ in InternChecksum.
-    std::mutex poolMutex_;
+    // Guards checksumPool_ and pooledHashes_ in InternChecksum. Held for a look-up only, so
+    // a waiter spins a little before it yields (a sleeping mutex cost thousands of context
+    // switches per load).
+    class PoolLock {
+    public:
+        void lock() {
+            for (int spins = 0; locked_.test_and_set(std::memory_order_acquire); ++spins)
+                if (spins >= 64) std::this_thread::yield();
+        }
+        void unlock() { locked_.clear(std::memory_order_release); }
+
+    private:
+        std::atomic_flag locked_ = ATOMIC_FLAG_INIT;
+    };
+    PoolLock poolMutex_;
     // Hashes (and sizes) of the buffers in checksumPool_, by address; emptied with the pool.
     std::unordered_map<const char*, std::pair<qsizetype, size_t>> pooledHashes_;
     // Checksum -> records with that checksum, in list order.
