@@ -471,10 +471,9 @@ void PlayerController::Tracker1ChangedValue(int value) {
 
 void PlayerController::ShowVideoPosition(double seconds, bool seek) {
     if (jobRunning_ || !videoOpen() || !area_ || !engine_) return;
-    seconds = std::max(0.0, seconds);
-    area_->labelCurrentVideoHhmmss->setText(OpenVideo::Hhmmss(qint64(std::nearbyint(seconds))) +
-                                            QStringLiteral("/") + currentVideoHhmmss_);
-    if (seek) engine_->Seek(qint64(seconds * 10000000.0));
+    const qint64 position = qint64(std::max(0.0, seconds) * 10000000.0);
+    showPositionText(position);
+    if (seek) engine_->Seek(position);
 }
 
 void PlayerController::onPositionChanged(qint64 position) {

@@ -29,10 +29,7 @@ RescanCommands* RescanCommands::Install(MainWindow& window, AppContext& context)
         auto* lists = new MaintenanceLists(context, debug);
         debug->layout()->addWidget(lists);
         connect(commands, &RescanCommands::rescanFinished, lists, &MaintenanceLists::showReport);
-        connect(lists, &MaintenanceLists::renameApplied, commands, [&window] {
-            for (LibraryView* view : window.findChildren<LibraryView*>())
-                view->RefilterNoDelay();
-        });
+        connect(lists, &MaintenanceLists::renameApplied, commands, &RescanCommands::refreshViews);
     }
     return commands;
 }
@@ -63,6 +60,11 @@ QList<LibraryPathRow> RescanCommands::libraryRows() const {
     return LibraryPaths::FromListViewRows(store.listViewRows(SettingsKeys::MonitorPaths), extensions);
 }
 
+void RescanCommands::refreshViews() {
+    for (LibraryView* view : window_.findChildren<LibraryView*>())
+        view->RefilterNoDelay();
+}
+
 void RescanCommands::setViewFrozen(bool frozen) {
     for (LibraryView* view : window_.findChildren<LibraryView*>()) {
         view->setUpdatesEnabled(!frozen);
@@ -89,10 +91,7 @@ bool RescanCommands::start(bool queue) {
     window_.SetStatus1(QStringLiteral("Scanning library paths..."));
 
     RescanRun::Hooks hooks;
-    hooks.refreshView = [this] {
-        for (LibraryView* view : window_.findChildren<LibraryView*>())
-            view->RefilterNoDelay();
-    };
+    hooks.refreshView = [this] { refreshViews(); };
     if (queue)
         hooks.queueUnprocessed = [this](const QStringList& files) { emit unprocessedFilesQueued(files); };
     setViewFrozen(true);

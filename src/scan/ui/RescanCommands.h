@@ -42,6 +42,8 @@ private:
     bool start(bool queue);
     QList<LibraryPathRow> libraryRows() const;
     void setViewFrozen(bool frozen);
+    // RefilterNoDelay of the window's library views.
+    void refreshViews();
 
     MainWindow& window_;
     AppContext& context_;
