@@ -255,44 +255,32 @@ TVideoFile* RescanMerge::Run::exactRecord(const TFileEntry& e) const {
     return nullptr;
 }
 
-// The look-ups only read the library, so they are shared out among the worker threads.
+// One pass on this thread: handing chunks to the thread pool cost more in waiting (about
+// 40 ms on 100,000 files) than the look-ups themselves (about 10 ms).
 void RescanMerge::Run::findExactRecords(const TFileTypeList& found) {
     const qsizetype n = found.size();
     exact_.assign(size_t(n), nullptr);
-    constexpr qsizetype kChunk = 4096;
-    std::vector<qsizetype> starts;
-    for (qsizetype i = 0; i < n; i += kChunk)
-        starts.push_back(i);
     const Library::FileList& files = library_.videoFilesAr();
     const std::vector<bool> shared = library_.FilesWithSharedNames();
-    auto lookUp = [this, &found, n, &files, &shared](qsizetype start) {
-        const qsizetype end = std::min(n, start + kChunk);
-        // A scan mostly finds the files in the order their records were made, so the record
-        // after the last one found is tried first: when it matches and no other live record
-        // has its name, the name look-up could give no other answer. Reading the records in
-        // order instead of through the hash saves a cache miss or two per file.
-        size_t next = files.size();
-        for (qsizetype i = start; i < end; ++i) {
-            const TFileEntry& e = found.at(i);
-            if (next < files.size() && !shared[next]) {
-                TVideoFile* f = files[next].get();
-                if (f->Size == e.Size && f->FileName == e.FileName && f->Path == e.Path) {
-                    exact_[size_t(i)] = f;
-                    ++next;
-                    continue;
-                }
+    // A scan mostly finds the files in the order their records were made, so the record after
+    // the last one found is tried first: when it matches and no other live record has its
+    // name, the name look-up could give no other answer. Reading the records in order instead
+    // of through the hash saves a cache miss or two per file.
+    size_t next = files.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const TFileEntry& e = found.at(i);
+        if (next < files.size() && !shared[next]) {
+            TVideoFile* f = files[next].get();
+            if (f->Size == e.Size && f->FileName == e.FileName && f->Path == e.Path) {
+                exact_[size_t(i)] = f;
+                ++next;
+                continue;
             }
-            TVideoFile* f = exactRecord(e);
-            exact_[size_t(i)] = f;
-            if (f) next = size_t(f->ListIndex) + 1;
         }
-    };
-    if (starts.size() <= 1) {
-        for (qsizetype start : starts)
-            lookUp(start);
-        return;
+        TVideoFile* f = exactRecord(e);
+        exact_[size_t(i)] = f;
+        if (f) next = size_t(f->ListIndex) + 1;
     }
-    QtConcurrent::blockingMap(starts, lookUp);
 }
 
 std::vector<TVideoFile*> RescanMerge::Run::recordsWithChecksum(const QByteArray& checksum) const {
@@ -793,8 +781,17 @@ RescanReport RescanMerge::RescanLibrary(TFileTypeList found) {
 RescanReport RescanMerge::ScanAndRescan(const QList<LibraryPathRow>& rows) {
     if (context_.libraryReadOnly) return RescanLibrary({});
     if (hooks_.progress) hooks_.progress(QStringLiteral("Scanning library paths..."));
+    QElapsedTimer clock;
+    clock.start();
     TFileTypeList found = LibraryScan::ScanLibraryRows(rows, hooks_.cancel);
-    return RescanLibrary(std::move(found));
+    const qint64 scanMs = clock.elapsed();
+    const qsizetype count = found.size();
+    RescanReport report = RescanLibrary(std::move(found));
+    qCDebug(lcScan).noquote() << QStringLiteral("rescan of %1 files: %2 ms (scan %3 ms)")
+                                     .arg(count)
+                                     .arg(clock.elapsed())
+                                     .arg(scanMs);
+    return report;
 }
 
 QStringList RescanMerge::UnprocessedFiles(LibraryDatabase& db, QString* error) {
