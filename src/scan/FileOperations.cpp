@@ -315,8 +315,8 @@ bool FileOperations::ApplyRenameToLibrary(const QString& oldName, const QString&
 // ---------------------------------------------------------------------------------------
 // Removing
 
-bool FileOperations::RemoveFiles(const QList<TVideoFile*>& files, bool fromDisk) {
-    if (files.isEmpty()) return false;
+int FileOperations::RemoveFiles(const QList<TVideoFile*>& files, bool fromDisk) {
+    if (files.isEmpty()) return 0;
     const QString what = files.size() == 1 ? QStringLiteral(" file ") + files.first()->FileName
                                            : Formats::FormatCount(files.size()) + QStringLiteral(" files");
     const QString question =
@@ -326,11 +326,12 @@ bool FileOperations::RemoveFiles(const QList<TVideoFile*>& files, bool fromDisk)
         (fromDisk ? QStringLiteral("Warning: the action will also delete the files from your disk\r\n")
                   : QString()) +
         QStringLiteral("Continue?");
-    if (!hooks_.decider || hooks_.decider->ask(question) != MessageAnswer::Yes) return false;
+    if (!hooks_.decider || hooks_.decider->ask(question) != MessageAnswer::Yes) return 0;
     const bool single = files.size() == 1;
+    int removed = 0;
     for (TVideoFile* file : files)
-        RemoveFileFromLibrary(file, single, fromDisk);
-    return true;
+        if (RemoveFileFromLibrary(file, single, fromDisk)) ++removed;
+    return removed;
 }
 
 bool FileOperations::deleteUserFrames(const QString& name) {
@@ -351,8 +352,8 @@ bool FileOperations::deleteUserFrames(const QString& name) {
     return changed || !names.isEmpty();
 }
 
-void FileOperations::RemoveFileFromLibrary(TVideoFile* file, bool single, bool fromDisk) {
-    if (!file || file->FileName.isEmpty()) return;
+bool FileOperations::RemoveFileFromLibrary(TVideoFile* file, bool single, bool fromDisk) {
+    if (!file || file->FileName.isEmpty()) return false;
     const QString name = file->FileName;
     const QString fullPath = file->FullPath();
     const QByteArray checksum = file->ChecksumK;
@@ -360,31 +361,38 @@ void FileOperations::RemoveFileFromLibrary(TVideoFile* file, bool single, bool f
     // name (a copy in another folder) keeps them.
     const bool nameInUse = otherRecordNamed(library_, name, file);
     QString error;
-    if (!db_.Exec(
-            QStringLiteral(
-                "DELETE FROM video_files WHERE Path = ? AND Filename = ? AND Filename = ? COLLATE BINARY"),
-            {file->Path, name, name}, nullptr, &error)) {
+    // The record's own row; a duplicate row of the same folder and name stays with its own
+    // record. A record without an ID (none is read without one) falls back to folder and name.
+    const bool deleted =
+        file->Id != 0
+            ? db_.Exec(QStringLiteral("DELETE FROM video_files WHERE ID = ?"), {file->Id}, nullptr, &error)
+            : db_.Exec(QStringLiteral("DELETE FROM video_files WHERE Path = ? AND Filename = ? AND Filename = ? "
+                                      "COLLATE BINARY"),
+                       {file->Path, name, name}, nullptr, &error);
+    if (!deleted) {
+        // The row is still there, so the record stays as it is: the library keeps showing what
+        // the next start will load.
         tell(error);
-    } else {
-        if (fromDisk && !Paths::DeleteIfExists(fullPath))
-            tell(QStringLiteral("Could not delete file: ") + fullPath);
-        bool keep = nameInUse;
-        if (single && !checksum.isEmpty()) {
-            qint64 count = 0;
-            if (!db_.QueryInteger(QStringLiteral("SELECT count(*) FROM video_files WHERE CheckSum = ?"),
-                                  {QString::fromLatin1(checksum)}, &count, &error))
-                tell(error);
-            if (count > 0 || nameInUse) {
-                tell(QStringLiteral("There are more instances of this file in the library."));
-                keep = true;
-            }
+        return false;
+    }
+    if (fromDisk && !Paths::DeleteIfExists(fullPath)) tell(QStringLiteral("Could not delete file: ") + fullPath);
+    bool keep = nameInUse;
+    if (single && !checksum.isEmpty()) {
+        qint64 count = 0;
+        if (!db_.QueryInteger(QStringLiteral("SELECT count(*) FROM video_files WHERE CheckSum = ?"),
+                              {QString::fromLatin1(checksum)}, &count, &error))
+            tell(error);
+        if (count > 0 || nameInUse) {
+            tell(QStringLiteral("There are more instances of this file in the library."));
+            keep = true;
         }
-        if (!keep) {
-            if (!context_.framesPath.isEmpty()) FrameFiles::DeleteFramesOfVideo(context_.framesPath, name);
-            if (deleteUserFrames(name) && hooks_.userFramesChanged) hooks_.userFramesChanged();
-        }
+    }
+    if (!keep) {
+        if (!context_.framesPath.isEmpty()) FrameFiles::DeleteFramesOfVideo(context_.framesPath, name);
+        if (deleteUserFrames(name) && hooks_.userFramesChanged) hooks_.userFramesChanged();
     }
     if (!nameInUse) library_.RemoveProcessedNameExact(name);
     library_.RemoveVideoFile(file);
     if (hooks_.refreshView) hooks_.refreshView();
+    return true;
 }

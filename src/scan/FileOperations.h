@@ -65,12 +65,13 @@ public:
     bool ApplyRenameToLibrary(const QString& oldName, const QString& newName, TVideoFile* file = nullptr);
 
     // "Remove from Library" / "Remove from Library and Disk": asks once for all files, then
-    // removes each. Returns whether the user agreed.
-    bool RemoveFiles(const QList<TVideoFile*>& files, bool fromDisk);
-    // Removes one file from the library (and from the disk): its row, its frames and user
-    // frames unless another record still uses them, its processed entry; the record stays
-    // with an empty name. single: exactly one file was selected.
-    void RemoveFileFromLibrary(TVideoFile* file, bool single, bool fromDisk);
+    // removes each. Returns how many were removed (0 when the user did not agree).
+    int RemoveFiles(const QList<TVideoFile*>& files, bool fromDisk);
+    // Removes one file from the library (and from the disk): its own row (by ID), its frames
+    // and user frames unless another record still uses them, its processed entry; the record
+    // stays with an empty name. When the row cannot be deleted, the error is told and nothing
+    // else changes (false). single: exactly one file was selected.
+    bool RemoveFileFromLibrary(TVideoFile* file, bool single, bool fromDisk);
 
     // "remove dots": Artist_-_Song.feat.Guest.avi -> Artist - Song feat.Guest.avi.
     static QString RemoveDots(const QString& name);

@@ -1,5 +1,6 @@
 // Renaming and removing video files: only the video's own file, frames, user frames, rows and
-// records change; a rename never replaces a file; "remove dots"; the file-manager command.
+// records change; a rename never replaces a file; a removal the database refuses changes
+// nothing; "remove dots"; the file-manager command.
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -134,7 +135,7 @@ private slots:
             QCOMPARE(log.last(), target + " | " + newName);
         } else {
             const bool fromDisk = operation == "remove from disk";
-            QVERIFY(ops.RemoveFiles({file}, fromDisk));
+            QCOMPARE(ops.RemoveFiles({file}, fromDisk), 1);
             Owned expected;
             expected.fileOnDisk = !fromDisk;
             QCOMPARE(owned(w, target), expected);
@@ -284,6 +285,106 @@ private slots:
         QCOMPARE(w.snapshotRows(), QStringList());
         QVERIFY(!w.library.processedFilesSl().contains("clip.avi"));
         QCOMPARE(w.fileRows(), QStringList());
+    }
+
+    // A removal whose row delete the database refuses (another connection holds the write
+    // lock) keeps everything: row, record, processed mark, frames and, for "and Disk", the file.
+    void removeWhenDeleteFails_data() {
+        QTest::addColumn<bool>("fromDisk");
+        QTest::newRow("library") << false;
+        QTest::newRow("library and disk") << true;
+    }
+    void removeWhenDeleteFails() {
+        QFETCH(bool, fromDisk);
+        World w;
+        QVERIFY(w.ok());
+        QVERIFY(w.writeVideo("A/clip.avi", 1));
+        QVERIFY(w.track("A/clip.avi"));
+        QVERIFY(!w.addFrame("clip.avi", 1).isEmpty());
+        QVERIFY(!w.addUserFrame("clip.avi", 2).isEmpty());
+        QVERIFY(w.load());
+        const Owned before = owned(w, "clip.avi");
+        TVideoFile* file = w.record("A/clip.avi");
+        QVERIFY(file);
+        const TVideoEntry* video = file->VideoEntryIdx;
+        QVERIFY(video);
+
+        LibraryDatabase locker(w.db().filePath());
+        QVERIFY(locker.Open());
+        QSqlQuery lock(locker.connection());
+        QVERIFY(lock.exec("BEGIN IMMEDIATE"));
+        // Fail at once rather than after the busy timeout.
+        QVERIFY(QSqlQuery(w.db().connection()).exec("PRAGMA busy_timeout=0"));
+
+        ScriptedDecider decider;
+        decider.answers = {MessageAnswer::Yes};
+        FileOperationHooks hooks;
+        hooks.decider = &decider;
+        int refreshes = 0;
+        hooks.refreshView = [&] { ++refreshes; };
+        FileOperations ops(w.library, w.db(), w.context, hooks);
+        QCOMPARE(ops.RemoveFiles({file}, fromDisk), 0);
+        QCOMPARE(decider.told.size(), 1); // the database's error
+        QVERIFY(!decider.told.first().isEmpty());
+        QCOMPARE(refreshes, 0);
+        QCOMPARE(w.record("A/clip.avi"), file);
+        QCOMPARE(file->FileName, QString("clip.avi"));
+        QVERIFY(!file->ChecksumK.isEmpty());
+        QCOMPARE(file->VideoEntryIdx, video);
+        QVERIFY(video->VideoFilesAr.contains(file));
+        QCOMPARE(w.library.FindVideoFileByName("clip.avi"), file);
+        QVERIFY(QSqlQuery(locker.connection()).exec("ROLLBACK"));
+        QCOMPARE(owned(w, "clip.avi"), before);
+
+        // Once the lock is gone the same removal goes through.
+        decider.answers = {MessageAnswer::Yes};
+        QCOMPARE(ops.RemoveFiles({file}, fromDisk), 1);
+        Owned expected;
+        expected.fileOnDisk = !fromDisk;
+        QCOMPARE(owned(w, "clip.avi"), expected);
+    }
+
+    // Two rows of one folder and name (a duplicate row): removing one record deletes its own
+    // row only; the other record and its row stay.
+    void removeOneOfDuplicateRows_data() {
+        QTest::addColumn<int>("which");
+        QTest::newRow("first row") << 0;
+        QTest::newRow("second row") << 1;
+    }
+    void removeOneOfDuplicateRows() {
+        QFETCH(int, which);
+        World w;
+        QVERIFY(w.ok());
+        QVERIFY(w.writeVideo("A/clip.avi", 1));
+        QVERIFY(w.track("A/clip.avi"));
+        QVERIFY(w.track("A/clip.avi"));
+        QVERIFY(w.load());
+        QList<TVideoFile*> records;
+        for (const auto& f : w.library.videoFilesAr())
+            if (f->FileName == "clip.avi") records << f.get();
+        QCOMPARE(records.size(), 2);
+        QVERIFY(records[0]->Id != 0 && records[1]->Id != 0 && records[0]->Id != records[1]->Id);
+        TVideoFile* removed = records[which];
+        TVideoFile* kept = records[1 - which];
+        const qint64 keptId = kept->Id;
+
+        ScriptedDecider decider;
+        decider.answers = {MessageAnswer::Yes};
+        FileOperationHooks hooks;
+        hooks.decider = &decider;
+        FileOperations ops(w.library, w.db(), w.context, hooks);
+        QCOMPARE(ops.RemoveFiles({removed}, false), 1);
+        QVERIFY(removed->FileName.isEmpty());
+        QCOMPARE(kept->FileName, QString("clip.avi"));
+        QCOMPARE(w.record("A/clip.avi"), kept);
+        QSqlQuery q(w.db().connection());
+        QVERIFY(q.exec("SELECT ID FROM video_files"));
+        QList<qint64> ids;
+        while (q.next())
+            ids << q.value(0).toLongLong();
+        QCOMPARE(ids, QList<qint64>{keptId});
+        QVERIFY(QFileInfo::exists(w.lib("A/clip.avi")));
+        QVERIFY(w.library.processedFilesSl().contains("clip.avi"));
     }
 
     void removeDots_data() {

@@ -124,7 +124,7 @@ void FileOperationCommands::piRemoveFromLibraryClick(bool fromDisk) {
     hooks.decider = &decider;
     FileOperations ops(*context_.library, *context_.database, context_, hooks);
     const int index = view_.rows().indexOf(files.first());
-    if (!ops.RemoveFiles(files, fromDisk || Messages::IsShiftDown())) return;
+    if (ops.RemoveFiles(files, fromDisk || Messages::IsShiftDown()) == 0) return;
     view_.RefilterNoDelay();
     // The row now at the first removed row's place (or the last row) becomes the current
     // video, so the strips leave the removed file's frames.
