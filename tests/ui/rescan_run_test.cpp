@@ -1,10 +1,12 @@
 // A rescan from the window: the merge runs on a worker thread while questions, messages and
-// the view's refresh happen on the window thread, and the unprocessed files are queued.
+// the view's refresh happen on the window thread, the view is refreshed once at the end of
+// every run, and the unprocessed files are queued.
 #include <QSignalSpy>
 #include <QThread>
 #include <QWidget>
 #include <QtTest>
 
+#include "browse/ui/LibraryView.h"
 #include "scan/ui/RescanRun.h"
 #include "support/MergeFixtures.h"
 #include "support/ScanFixtures.h"
@@ -70,6 +72,51 @@ private slots:
         QVERIFY(!refreshOffThread);
         QCOMPARE(queued, QStringList{w.lib("B/new.avi")});
         QCOMPARE(w.fileRows(), QStringList({"A/alpha.avi", "B/new.avi"}));
+    }
+
+    // A rescan that adds nothing still leaves the view showing the library as it now stands:
+    // the view is refreshed once, after the merge is done.
+    void refreshesViewAtTheEnd_data() {
+        QTest::addColumn<bool>("duplicateRow");
+        QTest::newRow("duplicate row deleted") << true;
+        QTest::newRow("nothing changed") << false;
+    }
+    void refreshesViewAtTheEnd() {
+        QFETCH(bool, duplicateRow);
+        MergeFixtures::World w;
+        QVERIFY(w.ok());
+        QVERIFY(w.writeVideo("A/alpha.avi", 1));
+        QVERIFY(w.track("A/alpha.avi"));
+        if (duplicateRow) QVERIFY(w.track("A/alpha.avi"));
+        QVERIFY(w.load());
+        LibraryView view;
+        view.setLibrary(&w.library);
+        view.RefilterNoDelay();
+        QCOMPARE(view.rows().count(), duplicateRow ? 2 : 1);
+
+        ScriptedMessages messages;
+        QWidget window;
+        int refreshes = 0;
+        bool mergeDone = false;
+        RescanRun::Hooks hooks;
+        hooks.refreshView = [&] {
+            ++refreshes;
+            mergeDone = w.fileRows() == QStringList{"A/alpha.avi"};
+            view.RefilterNoDelay();
+        };
+        LibraryPathRow row;
+        row.folder = w.libRoot();
+        RescanRun run(&window, w.library, w.context, {row}, hooks);
+        QSignalSpy done(&run, &RescanRun::finished);
+        run.start();
+        QVERIFY(done.wait(60000));
+        QCOMPARE(done.first().first().value<RescanReport>().outcome, RescanOutcome::Completed);
+        QCOMPARE(messages.asked, QStringList());
+        QCOMPARE(messages.shown.contains("Deleting 1 duplicate entries"), duplicateRow);
+        QCOMPARE(refreshes, 1);
+        QVERIFY(mergeDone);
+        QCOMPARE(view.rows().count(), 1);
+        QVERIFY(!view.rows().at(0)->FileName.isEmpty());
     }
 };
 

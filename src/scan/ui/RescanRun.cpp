@@ -75,7 +75,6 @@ void RescanRun::start() {
         hooks.decider = &decider_;
         hooks.cancel = &context_.flagCancelPressed;
         hooks.progress = [this](const QString& text) { progress_.setStep(text); };
-        if (hooks_.refreshView) hooks.refreshView = [this] { decider_.runHere(hooks_.refreshView); };
         RescanMerge merge(library_, db, context_, hooks);
         report_ = merge.ScanAndRescan(rows_);
         if (queue && report_.outcome == RescanOutcome::Completed)
@@ -104,6 +103,9 @@ void RescanRun::onThreadFinished() {
         wait_->deleteLater();
     }
     running_ = false;
+    // Whatever the run changed (new, moved or renamed files, fixed times, duplicate rows
+    // deleted), the view shows the library as it now stands.
+    if (hooks_.refreshView) hooks_.refreshView();
     if (!unprocessed_.isEmpty() && hooks_.queueUnprocessed) hooks_.queueUnprocessed(unprocessed_);
     if (report_.terminateRequested)
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);

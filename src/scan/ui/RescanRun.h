@@ -33,14 +33,15 @@ public:
 // One rescan from the window: the scan and the merge on a worker thread with its own database
 // connection, the "Please wait" window with the step's text, questions through message boxes
 // on the window thread (the worker waits meanwhile, so the window may read the library then),
-// and at the end the report, the queue of unprocessed files and, after a checksum repair, the
-// end of the program. The window thread is never blocked; nothing else may change the
+// and at the end the refresh of the library view, the report, the queue of unprocessed files
+// and, after a checksum repair, the end of the program. The window thread is never blocked; nothing else may change the
 // library while the run is busy (the owner disables its rescan commands).
 class RescanRun : public QObject {
     Q_OBJECT
 public:
     struct Hooks {
-        // The library view's refresh (RefilterNoDelay); runs on the window thread.
+        // The library view's refresh (RefilterNoDelay); runs on the window thread once at the
+        // end of every run, after the worker is done with the library.
         std::function<void()> refreshView;
         // Offers the unprocessed files to the generation panel; when set, the run queues them
         // after a completed rescan (the "Rescan Library" commands, F5).
