@@ -3,6 +3,7 @@
 #include <memory>
 #include <random>
 
+#include <QHash>
 #include <QStringList>
 
 #include "library/Library.h"
@@ -22,11 +23,16 @@ inline void Build(Library& library, int count, unsigned seed = 42) {
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     const double today = Formats::DateTimeToDays(QDateTime::currentDateTime());
+    QHash<QString, QString> folders; // the files of one folder share its text, as when loaded
     for (int i = 0; i < count; ++i) {
         const QString name = words[pick(words.size())] + u' ' + words[pick(words.size())] + u' ' +
                              QString::number(i) + (i % 3 ? QStringLiteral(".mp4") : QStringLiteral(".AVI"));
-        const QString path = QStringLiteral("/media/user/Videos/") + words[pick(words.size())] + u'/' +
-                             QString::number(pick(300)) + u'/';
+        QString path = QStringLiteral("/media/user/Videos/") + words[pick(words.size())] + u'/' +
+                       QString::number(pick(300)) + u'/';
+        if (const auto it = folders.constFind(path); it != folders.constEnd())
+            path = *it;
+        else
+            folders.insert(path, path);
         const QByteArray checksum = "ck" + QByteArray::number(i);
         auto entry = std::make_unique<TVideoEntry>();
         entry->VideoChecksumId = checksum;

@@ -1,6 +1,9 @@
 #include "browse/LibrarySorter.h"
 
 #include <algorithm>
+#include <optional>
+#include <thread>
+#include <unordered_map>
 
 #include <QCollator>
 #include <QCollatorSortKey>
@@ -107,24 +110,68 @@ void SortKeyCache::clear() {
 
 namespace {
 
-// Ranks of the texts by collation keys: equal keys share a rank.
+// Ranks of the texts by collation keys: equal keys share a rank. With sharedTexts (a folder's
+// text is one buffer for all its files) a key is made once per distinct buffer, which costs a
+// pointer look-up per row instead of a collation key; texts that are all distinct skip that.
 std::vector<qint64> rankTexts(const std::vector<std::pair<const TVideoFile*, const QString*>>& texts,
-                              const QCollator& collator, bool fold) {
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(texts.size());
-    for (const auto& t : texts)
-        keys.push_back(collator.sortKey(fold ? t.second->toCaseFolded() : *t.second));
-    std::vector<qint64> order(texts.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = qint64(i);
-    std::sort(order.begin(), order.end(),
-              [&](qint64 a, qint64 b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
-    std::vector<qint64> ranks(texts.size());
+                              const QCollator& collator, bool fold, bool sharedTexts) {
+    struct BufferHash {
+        size_t operator()(const std::pair<const QChar*, qsizetype>& b) const {
+            return std::hash<const void*>()(b.first) ^ size_t(b.second);
+        }
+    };
+    std::unordered_map<std::pair<const QChar*, qsizetype>, size_t, BufferHash> slotOfBuffer;
+    std::vector<size_t> slotOfText(texts.size());
+    std::vector<const QString*> distinct;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const QString* t = texts[i].second;
+        if (!sharedTexts) {
+            slotOfText[i] = distinct.size();
+            distinct.push_back(t);
+            continue;
+        }
+        const auto [it, added] = slotOfBuffer.try_emplace({t->constData(), t->size()}, distinct.size());
+        if (added) distinct.push_back(t);
+        slotOfText[i] = it->second;
+    }
+    // Keys are made and sorted in two halves at once (a collator of its own for the other
+    // thread), then merged: making the keys is most of a first sort by name.
+    const size_t n = distinct.size();
+    std::vector<std::optional<QCollatorSortKey>> keys(n);
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = i;
+    const auto less = [&keys](size_t a, size_t b) { return keys[a]->compare(*keys[b]) < 0; };
+    const auto keyAndSort = [&](const QCollator& c, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            keys[i].emplace(c.sortKey(fold ? distinct[i]->toCaseFolded() : *distinct[i]));
+        std::sort(order.begin() + qsizetype(from), order.begin() + qsizetype(to), less);
+    };
+    const size_t half = n >= 20000 && std::thread::hardware_concurrency() > 1 ? n / 2 : n;
+    std::thread other;
+    if (half < n) {
+        other = std::thread([&] {
+            QCollator own(collator.locale());
+            own.setCaseSensitivity(collator.caseSensitivity());
+            own.setNumericMode(collator.numericMode());
+            own.setIgnorePunctuation(collator.ignorePunctuation());
+            keyAndSort(own, half, n);
+        });
+    }
+    keyAndSort(collator, 0, half);
+    if (other.joinable()) {
+        other.join();
+        std::inplace_merge(order.begin(), order.begin() + qsizetype(half), order.end(), less);
+    }
+    std::vector<qint64> rankOfSlot(distinct.size());
     qint64 rank = 0;
     for (size_t i = 0; i < order.size(); ++i) {
-        if (i > 0 && keys[size_t(order[i - 1])].compare(keys[size_t(order[i])]) != 0) ++rank;
-        ranks[size_t(order[i])] = rank;
+        if (i > 0 && keys[order[i - 1]]->compare(*keys[order[i]]) != 0) ++rank;
+        rankOfSlot[order[i]] = rank;
     }
+    std::vector<qint64> ranks(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        ranks[i] = rankOfSlot[slotOfText[i]];
     return ranks;
 }
 
@@ -174,7 +221,7 @@ void Sort(std::vector<TVideoFile*>& rows, LibraryColumn column, bool descending,
         const QString localeName = collator.locale().name();
         std::vector<qint64> ranks;
         if (!cache || !cache->ranks(column, texts, localeName, &ranks)) {
-            ranks = rankTexts(texts, collator, fold);
+            ranks = rankTexts(texts, collator, fold, column == LibraryColumn::Path);
             if (cache) cache->store(column, texts, ranks, localeName);
         }
         for (size_t i = 0; i < textRows.size(); ++i)

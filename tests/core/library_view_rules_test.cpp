@@ -215,6 +215,62 @@ private slots:
         QVERIFY(!rows.sortDescending());
     }
 
+    // A large list: the keys are made in two halves at once and merged, and a folder's text
+    // shared by its files gets one key. The result must be the one plain collation gives:
+    // ranks by text (case ignored), equal texts in library order, both directions.
+    void largeSortMatchesPlainCollation() {
+        Library lib;
+        const QStringList folders = {"/m/Zeta/", "/m/alpha/", "/m/Alpha/", "/m/beta/", "/m/beta 2/"};
+        QStringList sharedFolders; // one buffer per folder, as the loader makes them
+        for (const QString& f : folders)
+            sharedFolders << f;
+        quint32 seed = 7;
+        const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+        const int n = 24000;
+        for (int i = 0; i < n; ++i) {
+            const quint32 r = next();
+            // Names repeat (and differ only in case) so that ties and equal ranks occur.
+            const QString name = QStringLiteral("%1clip %2.mp4")
+                                     .arg(r % 3 == 0 ? QStringLiteral("C") : QStringLiteral("c"))
+                                     .arg((r >> 8) % 9000);
+            // Some rows get a copy of the folder text in a buffer of their own.
+            const QString folder = (r >> 4) % 4 == 0 ? QString(sharedFolders[int((r >> 12) % 5)].data(),
+                                                                 sharedFolders[int((r >> 12) % 5)].size())
+                                                       : sharedFolders[int((r >> 12) % 5)];
+            BrowseFixtures::Add(lib, {.fileName = name, .path = folder});
+        }
+        BrowseFixtures::Match(lib);
+
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        const bool fold = collator.locale().language() == QLocale::C;
+        for (const LibraryColumn column : {LibraryColumn::Filename, LibraryColumn::Path}) {
+            std::vector<TVideoFile*> expected;
+            for (const auto& f : lib.videoFilesAr())
+                expected.push_back(f.get());
+            const auto text = [&](const TVideoFile* f) {
+                const QString& t = column == LibraryColumn::Path ? f->Path : f->FileName;
+                return fold ? t.toCaseFolded() : t;
+            };
+            std::stable_sort(expected.begin(), expected.end(), [&](const TVideoFile* a, const TVideoFile* b) {
+                return collator.compare(text(a), text(b)) < 0;
+            });
+            LibraryRows rows;
+            QVERIFY(rows.refilter(lib, {"", false, {}, {}}));
+            rows.columnClicked(column);
+            QCOMPARE(rows.rows().size(), expected.size());
+            QVERIFY2(std::equal(expected.begin(), expected.end(), rows.rows().begin()),
+                     qPrintable(LibraryColumns::Caption(column)));
+            // Descending: texts reversed, equal texts still in library order.
+            std::stable_sort(expected.begin(), expected.end(), [&](const TVideoFile* a, const TVideoFile* b) {
+                return collator.compare(text(a), text(b)) > 0;
+            });
+            rows.columnClicked(column);
+            QVERIFY2(std::equal(expected.begin(), expected.end(), rows.rows().begin()),
+                     qPrintable(LibraryColumns::Caption(column)));
+        }
+    }
+
     void keptSortKeysFollowRenames() {
         Library lib;
         BrowseFixtures::Add(lib, {.fileName = "b.mp4"});
