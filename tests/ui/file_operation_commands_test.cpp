@@ -1,11 +1,13 @@
 // The library list's file commands: rename through the panel and removal of the selected
-// files, on the window thread, with the view following.
+// files, on the window thread, with the view and the "Selected Video" strip following.
 #include <QAction>
 #include <QFileInfo>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
+#include "browse/ui/FrameStrips.h"
+#include "browse/ui/LibraryPage.h"
 #include "browse/ui/LibraryView.h"
 #include "scan/ui/FileOperationCommands.h"
 #include "support/MergeFixtures.h"
@@ -74,6 +76,38 @@ private slots:
         QCOMPARE(view.GetSelectedVideoFiles(), QList<TVideoFile*>{view.rows().at(0)});
         QCOMPARE(view.selectedVideoFn(), w.lib("A/Clip.Final.avi"));
         QVERIFY(view.timerSelectVideo()->isActive());
+    }
+
+    // Removing the last row of the list leaves nothing selected: the "Selected Video" strip
+    // no longer shows the removed file's frames.
+    void removingTheLastRowEmptiesTheStrip() {
+        MergeFixtures::World w;
+        QVERIFY(w.ok());
+        QVERIFY(w.writeVideo("A/clip.avi", 1));
+        QVERIFY(w.track("A/clip.avi"));
+        QVERIFY(!w.addFrame("clip.avi", 1).isEmpty());
+        QVERIFY(!w.addFrame("clip.avi", 2).isEmpty());
+        QVERIFY(w.load());
+        w.context.library = &w.library;
+        w.context.database = &w.db();
+
+        LibraryPage page(&w.library);
+        std::unique_ptr<LibraryView> view(page.view());
+        std::unique_ptr<FrameStrips> strips(page.strips());
+        page.startLoaders(w.context.framesPath);
+        view->RefilterNoDelay();
+        FileOperationCommands* commands = FileOperationCommands::Install(*view, w.context);
+        view->ShowVideoInLibrary(w.record("A/clip.avi"), false);
+        QTRY_COMPARE_WITH_TIMEOUT(strips->frameXList(2).size(), 2, 5000);
+
+        ScriptedMessages messages;
+        messages.yncAnswers = {MessageAnswer::Yes};
+        commands->piRemoveFromLibraryClick(false);
+        QCOMPARE(w.fileRows(), QStringList());
+        QCOMPARE(view->rows().count(), 0);
+        QVERIFY(!view->selectedVideoFile());
+        QTRY_VERIFY_WITH_TIMEOUT(strips->frameXList(2).isEmpty(), 5000);
+        QCOMPARE(view->selectedVideoFn(), QString());
     }
 };
 

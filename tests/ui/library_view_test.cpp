@@ -242,10 +242,37 @@ private slots:
         QVERIFY(view.selectedVideoEntry());
         QCOMPARE(view.selectedVideoEntry(), view.selectedVideoFile()->VideoEntryIdx);
 
-        // Deselecting clears the current video and stops the timer.
-        view.lvMainView()->selectionModel()->clearSelection();
+        // Deselecting one row of several clears the current video and stops the timer until
+        // the next selection.
+        SelectRows(view, {1, 3});
+        QVERIFY(view.timerSelectVideo()->isActive());
+        view.lvMainView()->selectionModel()->select(view.model()->index(1, 0),
+                                                    QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
         QVERIFY(!view.selectedVideoFile());
         QVERIFY(!view.timerSelectVideo()->isActive());
+
+        // The selection becoming empty settles on no video, whether the last row is deselected
+        // or a refilter drops it.
+        spy.clear();
+        view.lvMainView()->selectionModel()->clearSelection();
+        QVERIFY(!view.selectedVideoFile());
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 2000);
+        QCOMPARE(spy.first().at(0).value<TVideoFile*>(), nullptr);
+        QCOMPARE(spy.first().at(2).toString(), QString());
+
+        SelectRows(view, {Names(view).indexOf("green bus.mp4")});
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 2000);
+        QCOMPARE(spy.last().at(2).toString(), QString("/videos/green bus.mp4"));
+        view.edSearch()->setText("car");
+        view.RefilterNoDelay();
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 3, 2000);
+        QCOMPARE(spy.last().at(0).value<TVideoFile*>(), nullptr);
+        // A refilter that had nothing selected settles nothing.
+        view.edSearch()->setText("");
+        view.RefilterNoDelay();
+        QVERIFY(!view.timerSelectVideo()->isActive());
+        QTest::qWait(400);
+        QCOMPARE(spy.count(), 3);
     }
 
     void showVideoInLibraryAppendsFilteredFile() {

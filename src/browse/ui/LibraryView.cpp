@@ -226,6 +226,7 @@ LibraryFilterOptions LibraryView::filterOptions() const {
 void LibraryView::RefilterNoDelay() {
     TVideoFile* previous = selectedVideoFile_;
     SaveSelectionEx();
+    const bool hadSelection = !selectedRecordId_.isEmpty();
     bool passed = false;
     if (library_ && library_->filesMatched()) {
         emit statusText(0, QString());
@@ -248,6 +249,11 @@ void LibraryView::RefilterNoDelay() {
             setCurrentVideoSilently(file); // same video: its strip is already showing
         } else if (file) {
             SetCurrentVideo(file);
+        } else if (hadSelection) {
+            // The selected rows are gone (removed, or filtered out): settle on no video, so the
+            // strips leave the frames of the last one.
+            timerSelectVideo_->stop();
+            timerSelectVideo_->start();
         } else {
             timerSelectVideo_->stop();
         }
@@ -453,6 +459,9 @@ void LibraryView::onSelectionChanged(const QItemSelection& selected, const QItem
     } else if (!deselected.isEmpty()) {
         setCurrentVideoSilently(nullptr);
         timerSelectVideo_->stop();
+        // Nothing selected any more: settle on no video, so the strips leave the last one.
+        // (Deselecting one row of several waits for the next selection.)
+        if (!lvMainView_->selectionModel()->hasSelection()) timerSelectVideo_->start();
     }
 }
 

@@ -115,7 +115,9 @@ signals:
     void filterPassDone(int count, const QString& searchText);
     // After RefilterNoDelay (the "Frames" and "Videos" pages refill when showing).
     void refiltered();
-    // The selection settled: the current video (may be null) with its video entry.
+    // The selection settled: the current video (may be null) with its video entry. Also
+    // emitted with null once the selection became empty (the last selected row deselected,
+    // removed or filtered out), so the strips show no video's frames.
     void selectionSettled(TVideoFile* file, TVideoEntry* entry, const QString& videoFn);
     // The user asks for the library page (ShowVideoInLibrary with showTab).
     void showLibraryPageRequested();
