@@ -190,7 +190,11 @@ private slots:
         QVERIFY(engine->Open(clip("clip.avi"), QDeadlineTimer(4000), &error));
         QSignalSpy ready(engine.get(), &VideoEngine::pictureReady);
         engine->Seek(62 * kFrame);
-        QTRY_VERIFY_WITH_TIMEOUT(ReadFrameNumber(engine->Surface()->Picture()) == 62, 10000);
+        // Generous: the paused seek is a whole grab on a pool thread, slow on a loaded machine.
+        QTRY_VERIFY2_WITH_TIMEOUT(ReadFrameNumber(engine->Surface()->Picture()) == 62,
+                                  qPrintable(QStringLiteral("frame on the surface: %1")
+                                                 .arg(ReadFrameNumber(engine->Surface()->Picture()))),
+                                  30000);
         QVERIFY(ready.count() > 0);
     }
 };

@@ -157,6 +157,13 @@ struct Fixture {
     }
 };
 
+template <typename T>
+T* panelChild(Fixture& fx, const char* name) {
+    T* child = fx.panel->findChild<T*>(QString::fromLatin1(name));
+    if (!child) qFatal("no %s", name);
+    return child;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ClipSpec)
@@ -351,6 +358,32 @@ private slots:
         QCOMPARE((QVariantList{entry->VideoWidth, entry->VideoHeight, entry->VideoLength_hhmmss}),
                  (QVariantList{320, 180, "00:00:12"}));
         QVERIFY(fx.library.FindProcessedName("clip.mp4") >= 0);
+    }
+
+    // "My entire library" rescans first: a clip copied into a library folder since the load
+    // is on the list once the rescan has merged it, and the list waits for the rescan.
+    void entireLibraryListsFilesTheRescanFinds() {
+        ScriptedMessages messages;
+        Fixture fx(true);
+        const QString known = fx.addClip({"known.mp4", 2});
+        fx.load();
+        QString error;
+        const QString added = fx.videos + "added since; load [1].mp4";
+        QVERIFY2(MediaFixtures::MakeNumberedClip(added, 2, 5, MediaFixtures::H264Encoder(5), {}, &error),
+                 qPrintable(error));
+        RescanCommands* rescan = RescanCommands::Of(*fx.window);
+        QSignalSpy finished(rescan, &RescanCommands::rescanFinished);
+        panelChild<QRadioButton>(fx, "rbGenerate4")->setChecked(true);
+        panelChild<QPushButton>(fx, "bGenerateFrames_Next1")->click();
+        QVERIFY(rescan->isRunning());
+        QVERIFY(fx.panel->generationList().isEmpty());
+        QVERIFY(finished.wait(60000));
+        QTRY_COMPARE(fx.panel->generationList(), (QStringList{known, added}));
+        // The next rescan does not list again: the one-off wait is gone.
+        fx.panel->QueueFiles({known});
+        QVERIFY(rescan->refresh());
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(fx.panel->generationList(), QStringList{known});
     }
 
     // "Generate Videostrip (Frames)": nothing without a selection; one file asks before it

@@ -93,6 +93,18 @@ GenerationPanel* GenerationArea::install() {
         return rows;
     };
     hooks.editSettings = [this] { window_.openSettings(SettingsPageId::Frames); };
+    hooks.rescanLibrary = [this](std::function<void()> then) {
+        RescanCommands* commands = RescanCommands::Of(window_);
+        if (!commands) return false;
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(commands, &RescanCommands::rescanFinished, this, [once, then](const RescanReport&) {
+            QObject::disconnect(*once);
+            then();
+        });
+        if (commands->refresh()) return true;
+        disconnect(*once);
+        return false;
+    };
     hooks.checkBatch = [this] { return checkBatch(); };
     hooks.mute = &mute_;
     hooks.fileProcessed = [this](const QString& name) {

@@ -418,12 +418,15 @@ void GenerationPanel::next1() {
         panel_AddFlyFolder->hide();
         pages_->setCurrentIndex(PageList);
     } else if (rbGenerate4->isChecked()) {
-        if (hooks_.rescanLibrary) hooks_.rescanLibrary();
-        QStringList paths;
-        if (library_)
-            for (const auto& file : library_->videoFilesAr())
-                if (!file->FileName.isEmpty()) paths << file->FullPath();
-        QueueFiles(paths);
+        const auto listLibrary = [panel = QPointer<GenerationPanel>(this)] {
+            if (!panel) return;
+            QStringList paths;
+            if (panel->library_)
+                for (const auto& file : panel->library_->videoFilesAr())
+                    if (!file->FileName.isEmpty()) paths << file->FullPath();
+            panel->QueueFiles(paths);
+        };
+        if (!hooks_.rescanLibrary || !hooks_.rescanLibrary(listLibrary)) listLibrary();
     }
 }
 

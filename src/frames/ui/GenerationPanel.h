@@ -32,8 +32,10 @@ class FormGenerateFrames;
 struct GenerationPanelHooks {
     // The library view's selected rows, in row order (GetSelectedVideoFiles).
     std::function<QList<const TVideoFile*>()> selectedVideoFiles;
-    // The library rescan, run before "My entire library" lists the files.
-    std::function<void()> rescanLibrary;
+    // Starts the library rescan that "My entire library" runs before it lists the files, and
+    // calls then on the window thread when the rescan has finished. False when it did not
+    // start (then the list is made from the library as it stands).
+    std::function<bool(std::function<void()> then)> rescanLibrary;
     // Opens the settings page "Frames generation".
     std::function<void()> editSettings;
     std::function<QString()> defaultVideoExtensions;
