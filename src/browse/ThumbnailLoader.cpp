@@ -9,7 +9,7 @@
 #include "library/FrameFiles.h"
 #include "util/Messages.h"
 
-Q_LOGGING_CATEGORY(lcThumbs, "lumivault.browse.thumbnails")
+Q_LOGGING_CATEGORY(lcThumbs, "lumivault.browse.thumbnails", QtInfoMsg)
 
 ThumbnailLoader::ThumbnailLoader(QString name, QObject* parent) : QObject(parent), name_(std::move(name)) {}
 

@@ -19,7 +19,7 @@
 #include <QRandomGenerator>
 #include <QSysInfo>
 
-Q_LOGGING_CATEGORY(lcPngWriter, "lumivault.png")
+Q_LOGGING_CATEGORY(lcPngWriter, "lumivault.png", QtInfoMsg)
 
 namespace PngWriter {
 

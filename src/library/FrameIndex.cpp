@@ -14,7 +14,7 @@
 
 #include "library/FrameFiles.h"
 
-Q_LOGGING_CATEGORY(lcFrameIndex, "lumivault.library.frames")
+Q_LOGGING_CATEGORY(lcFrameIndex, "lumivault.library.frames", QtInfoMsg)
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "util/Paths.h"
 #include "util/TextFiles.h"
 
-Q_LOGGING_CATEGORY(lcFileOps, "lumivault.scan.fileops")
+Q_LOGGING_CATEGORY(lcFileOps, "lumivault.scan.fileops", QtInfoMsg)
 
 namespace {
 

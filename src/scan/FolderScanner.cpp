@@ -19,7 +19,7 @@
 #include "scan/LibraryPath.h"
 #include "util/Strings.h"
 
-Q_LOGGING_CATEGORY(lcScan, "lumivault.scan")
+Q_LOGGING_CATEGORY(lcScan, "lumivault.scan", QtInfoMsg)
 
 namespace {
 

@@ -384,6 +384,18 @@ private slots:
         QVERIFY(rescan->refresh());
         QVERIFY(finished.wait(60000));
         QCOMPARE(fx.panel->generationList(), QStringList{known});
+
+        // A rescan already running (its worker changes the library) is waited for.
+        const QString late = fx.videos + "late.mp4";
+        QVERIFY2(MediaFixtures::MakeNumberedClip(late, 3, 5, MediaFixtures::H264Encoder(5), {}, &error),
+                 qPrintable(error));
+        fx.panel->ShowStartPage();
+        panelChild<QRadioButton>(fx, "rbGenerate4")->setChecked(true);
+        QVERIFY(rescan->refresh());
+        panelChild<QPushButton>(fx, "bGenerateFrames_Next1")->click();
+        QCOMPARE(fx.panel->generationList(), QStringList{known});
+        QVERIFY(finished.wait(60000));
+        QTRY_COMPARE(fx.panel->generationList(), (QStringList{known, added, late}));
     }
 
     // "Generate Videostrip (Frames)": nothing without a selection; one file asks before it

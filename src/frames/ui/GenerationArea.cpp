@@ -101,7 +101,8 @@ GenerationPanel* GenerationArea::install() {
             QObject::disconnect(*once);
             then();
         });
-        if (commands->refresh()) return true;
+        // A rescan already running is waited for: its worker is changing the library.
+        if (commands->isRunning() || commands->refresh()) return true;
         disconnect(*once);
         return false;
     };
