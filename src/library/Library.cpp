@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -366,15 +367,33 @@ bool Library::MatchFilesToVideos(LibraryDatabase& db, QStringList* messages, QSt
     for (const auto& entry : videoEntriesAr_)
         entry->VideoFilesAr.clear();
 
+    // The look-ups only read the index, so on a large library they run in two halves at once;
+    // the files are then linked in list order on this thread.
+    const size_t count = videoFilesAr_.size();
+    std::vector<TVideoEntry*> found(count);
+    const auto lookUp = [this, &found](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const TVideoFile* file = videoFilesAr_[i].get();
+            if (!file->FileName.isEmpty()) found[i] = FindVideoEntryByChecksum(file->ChecksumK);
+        }
+    };
+    const size_t half = count >= 20000 && std::thread::hardware_concurrency() > 1 ? count / 2 : count;
+    {
+        std::jthread other;
+        if (half < count) other = std::jthread(lookUp, half, count);
+        lookUp(0, half);
+    }
+
     // Videos for checksums that have none yet; their rows are written in one transaction.
     std::vector<TVideoEntry*> created;
-    for (const auto& filePtr : videoFilesAr_) {
-        TVideoFile* file = filePtr.get();
+    for (size_t i = 0; i < count; ++i) {
+        TVideoFile* file = videoFilesAr_[i].get();
         file->VideoEntryIdx = nullptr;
         // A removed file, or one without a checksum: never linked to a video (all such files
         // would otherwise share one video's details).
         if (file->FileName.isEmpty() || file->ChecksumK.isEmpty()) continue;
-        TVideoEntry* video = FindVideoEntryByChecksum(file->ChecksumK);
+        // A video made earlier in this pass is not in the first look-up.
+        TVideoEntry* video = found[i] ? found[i] : FindVideoEntryByChecksum(file->ChecksumK);
         if (!video) {
             auto entry = std::make_unique<TVideoEntry>();
             entry->VideoChecksumId = file->ChecksumK;

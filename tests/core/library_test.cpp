@@ -111,8 +111,25 @@ private slots:
         QVERIFY(!lib.RemoveProcessedName("a.avi"));
     }
 
+    // "two halves": on a large library the look-ups run in two halves at once; the files of
+    // interest sit across the boundary between them.
+    void matchingLinksByChecksum_data() {
+        QTest::addColumn<int>("fillers");
+        QTest::newRow("small") << 0;
+        QTest::newRow("two halves") << 15000;
+    }
     void matchingLinksByChecksum() {
+        QFETCH(int, fillers);
         Library lib;
+        const auto addFillers = [&lib](int from, int count) {
+            for (int i = from; i < from + count; ++i) {
+                auto entry = std::make_unique<TVideoEntry>();
+                entry->VideoChecksumId = lib.InternChecksum("filler " + QByteArray::number(i));
+                lib.AddVideoFile(QString("filler %1.avi").arg(i), "/f/", 1, 0, entry->VideoChecksumId);
+                lib.AddVideoEntry(std::move(entry));
+            }
+        };
+        addFillers(0, fillers);
         const QByteArray s1 = FakeChecksum(10, 1), s2 = FakeChecksum(20, 2);
         auto existing = std::make_unique<TVideoEntry>();
         existing->VideoChecksumId = lib.InternChecksum(s1);
@@ -126,6 +143,7 @@ private slots:
         TVideoFile* f4 = lib.AddVideoFile("new again.avi", "/c/", 20, 0, QByteArray(s2));
         TVideoFile* e1 = lib.AddVideoFile("nochecksum.avi", "/a/", 0, 0, QByteArray());
         TVideoFile* e2 = lib.AddVideoFile("nochecksum2.avi", "/b/", 0, 0, QByteArray());
+        addFillers(fillers, fillers);
 
         QString message;
         QCOMPARE(lib.GetVideoEntryOfFile(f1, &message), nullptr);
@@ -140,7 +158,7 @@ private slots:
         QVERIFY(made);
         QCOMPARE(made->Title, QString("new.avi"));
         QCOMPARE(made->VideoFilesAr, QList<TVideoFile*>({f2, f4}));
-        QCOMPARE(lib.videoEntriesAr().size(), size_t(2));
+        QCOMPARE(lib.videoEntriesAr().size(), size_t(2 + 2 * fillers));
         QCOMPARE(videoRowCount(), 2); // one new row, for s2 only
         // A file and its video share one checksum buffer.
         QCOMPARE(f3->ChecksumK.constData(), known->VideoChecksumId.constData());
@@ -161,8 +179,11 @@ private slots:
         QVERIFY(lib.MatchFilesToVideos(*db_, &messages));
         QCOMPARE(known->VideoFilesAr, QList<TVideoFile*>({f3}));
         QCOMPARE(made->VideoFilesAr, QList<TVideoFile*>({f2, f4}));
-        QCOMPARE(lib.videoEntriesAr().size(), size_t(2));
+        QCOMPARE(lib.videoEntriesAr().size(), size_t(2 + 2 * fillers));
         QCOMPARE(videoRowCount(), 2);
+        for (const auto& entry : lib.videoEntriesAr())
+            if (entry.get() != known && entry.get() != made)
+                QVERIFY(entry->VideoFilesAr.size() == 1 && entry->VideoFilesAr.front()->VideoEntryIdx == entry.get());
     }
 
     // The rescan reads the whole (Path, Filename) index only when the records cannot rule
