@@ -166,13 +166,15 @@ private slots:
         QCOMPARE(fx.panel->generationList(), QStringList{fx.videos + "done.avi"});
     }
 
-    // A batch from "Process List": log newest first ending in "Done", processed names in the
-    // library, the player muted only while it runs, the bars hidden afterwards.
+    // A batch from "Process List": the progress window in the middle of the window, log newest
+    // first ending in "Done", processed names in the library, the player muted only while it
+    // runs, the bars hidden afterwards.
     void processList() {
         ScriptedMessages messages;
         Fixture fx;
         const QString a = fx.addVideo("Tom & Jerry.avi");
         const QString b = fx.addVideo("b.avi");
+        fx.panel->move(230, 140);
         fx.panel->show();
         fx.panel->QueueFiles({a, fx.videos + "missing.avi", b, fx.videos + "b.avi.lock"});
         QSignalSpy finished(fx.worker.get(), &GenerationWorker::finished);
@@ -181,6 +183,14 @@ private slots:
         auto* progress = fx.panel->findChild<FormGenerateFrames*>();
         QVERIFY(progress && progress->isVisible());
         QCOMPARE(progress->windowTitle(), QString("Generating Frames"));
+        // In the middle of the window that started it, not at the screen's corner.
+        const QPoint owner = fx.panel->mapToGlobal(fx.panel->rect().center());
+        QVERIFY2((progress->geometry().center() - owner).manhattanLength() <= 2,
+                 qPrintable(QString("progress at %1,%2, window centre %3,%4")
+                                .arg(progress->geometry().center().x())
+                                .arg(progress->geometry().center().y())
+                                .arg(owner.x())
+                                .arg(owner.y())));
         // A second start while the first runs is refused.
         fx.child<QPushButton>("bGenerateFrames_ProcessList")->setEnabled(true);
         fx.child<QPushButton>("bGenerateFrames_ProcessList")->click();

@@ -1,6 +1,9 @@
 // The library scan with its wait window: texts, the spinner, closing only through CloseX,
-// and "Cancel" giving an empty list.
+// its place in the middle of the main window (or the screen), and "Cancel" giving an empty
+// list.
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -41,6 +44,31 @@ private slots:
         QVERIFY(!wait.bCancel->isEnabled());
         wait.CloseX();
         QVERIFY(!wait.isVisible());
+    }
+
+    // The wait window sits in the middle of the main window, or of the screen when there is no
+    // main window (never at the screen's corner).
+    void waitWindowIsCentred() {
+        auto distance = [](QPoint a, QPoint b) { return (a - b).manhattanLength(); };
+        QMainWindow main;
+        main.setGeometry(170, 120, 700, 500);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        FormPleaseWait wait(&main);
+        wait.centreInParent();
+        wait.show();
+        QVERIFY(distance(wait.geometry().center(), main.mapToGlobal(main.rect().center())) <= 2);
+        // It follows the main window.
+        main.move(260, 180);
+        QTRY_VERIFY(distance(wait.geometry().center(), main.mapToGlobal(main.rect().center())) <= 2);
+        wait.CloseX();
+
+        FormPleaseWait alone(nullptr);
+        alone.centreInParent();
+        alone.show();
+        const QPoint screen = QGuiApplication::primaryScreen()->availableGeometry().center();
+        QVERIFY(distance(alone.geometry().center(), screen) <= 2);
+        alone.CloseX();
     }
 
     void scanRunReportsFilesOrNothingOnCancel() {

@@ -27,6 +27,7 @@
 #include "scan/LibraryPath.h"
 #include "settings/AppContext.h"
 #include "util/Messages.h"
+#include "util/ui/WindowCentring.h"
 
 namespace {
 
@@ -556,7 +557,7 @@ void GenerationPanel::startBatch(const QStringList& list) {
     progress_->pbGenerateFrames->setRange(0, 100);
     progress_->pbGenerateFrames->show();
     connect(progress_, &FormGenerateFrames::cancelPressed, worker_, &GenerationWorker::CancelFileAndBatch);
-    progress_->adjustSize();
+    CentreWindowOver(progress_, window());
     progress_->show();
     if (hooks_.mute) hooks_.mute->SaveVolumeAndMute();
     if (!worker_->Start(list)) {

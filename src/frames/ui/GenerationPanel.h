@@ -142,8 +142,9 @@ private:
     QPointer<FormGenerateFrames> progress_;
 };
 
-// The small progress window of a run ("Generating Frames"): status label, the current file's
-// bar, the overall bar and "&Cancel", which stops the current file and the batch at once.
+// The small progress window of a run ("Generating Frames"), shown in the middle of the main
+// window: status label, the current file's bar, the overall bar and "&Cancel", which stops
+// the current file and the batch at once.
 class FormGenerateFrames : public QWidget {
     Q_OBJECT
 public:
