@@ -69,7 +69,6 @@ void Library::Clear() {
     filesByName_.clear();
     entriesByChecksum_.clear();
     checksumPool_.clear();
-    pooledHashes_.clear();
     processedFilesSl_.clear();
     snapshotsAr_.clear();
     videoEntriesAr_.clear();
@@ -85,7 +84,6 @@ void Library::Reserve(qsizetype files, qsizetype entries) {
     videoEntriesAr_.reserve(size_t(entries));
     filesByName_.reserve(files);
     checksumPool_.reserve(size_t(files + entries));
-    pooledHashes_.reserve(size_t(files + entries));
     entriesByChecksum_.reserve(size_t(entries + entries / 8));
 }
 
@@ -207,19 +205,14 @@ QByteArray Library::InternChecksum(QByteArrayView checksum, size_t hash) {
     if (checksum.isEmpty()) return QByteArray();
     // Looked up without copying; only a text not seen before is copied, outside the lock
     // (the other thread may pool the same text meanwhile: then its buffer is taken).
-    const HashedChecksum probe{checksum, hash};
     {
         std::lock_guard<PoolLock> lock(poolMutex_);
-        const auto it = checksumPool_.find(probe);
-        if (it != checksumPool_.end()) return *it;
+        if (const QByteArray* pooled = checksumPool_.find(checksum, hash)) return *pooled;
     }
     const QByteArray copy = checksum.toByteArray();
     std::lock_guard<PoolLock> lock(poolMutex_);
-    // Known by address first, so that the insertion does not hash the text again.
-    pooledHashes_.emplace(copy.constData(), std::pair(copy.size(), hash));
-    const auto [it, inserted] = checksumPool_.insert(copy);
-    if (!inserted) pooledHashes_.erase(copy.constData());
-    return *it;
+    if (const QByteArray* pooled = checksumPool_.find(checksum, hash)) return *pooled;
+    return checksumPool_.insert(copy, hash);
 }
 
 size_t Library::HashChecksum(QByteArrayView checksum) {
@@ -227,9 +220,50 @@ size_t Library::HashChecksum(QByteArrayView checksum) {
 }
 
 void Library::ReleaseChecksumPool() {
-    // The addresses go first: once the pool lets go of a buffer, another may take its place.
-    decltype(pooledHashes_)().swap(pooledHashes_);
-    decltype(checksumPool_)(0, ChecksumHash{&pooledHashes_}).swap(checksumPool_);
+    checksumPool_.clear();
+}
+
+void Library::ChecksumPool::reserve(size_t count) {
+    size_t size = 16;
+    while (size < 2 * count)
+        size *= 2;
+    if (size <= slots_.size()) return;
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.resize(size);
+    used_ = 0;
+    for (Slot& slot : old)
+        if (!slot.text.isNull()) insert(slot.text, slot.hash);
+}
+
+void Library::ChecksumPool::grow() {
+    reserve(std::max<size_t>(16, slots_.size()));
+}
+
+const QByteArray* Library::ChecksumPool::find(QByteArrayView text, size_t hash) const {
+    if (slots_.empty()) return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.text.isNull()) return nullptr;
+        if (slot.hash == hash && QByteArrayView(slot.text) == text) return &slot.text;
+    }
+}
+
+const QByteArray& Library::ChecksumPool::insert(const QByteArray& text, size_t hash) {
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    const size_t mask = slots_.size() - 1;
+    size_t i = hash & mask;
+    while (!slots_[i].text.isNull())
+        i = (i + 1) & mask;
+    slots_[i] = Slot{hash, text};
+    ++used_;
+    return slots_[i].text;
+}
+
+void Library::ChecksumPool::clear() {
+    std::vector<Slot>().swap(slots_);
+    used_ = 0;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -5,7 +5,6 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <QHash>
@@ -166,24 +165,34 @@ private:
         QByteArrayView text;
         size_t hash;
     };
-    // A fast hash over a whole 2 KB checksum (Qt's own would dominate the load time). Not
-    // noexcept on purpose: the standard containers then keep each hash and never recompute it.
-    // While loading, the hashes of the pooled buffers are known by address (the pool holds
-    // them, so they can neither change nor be freed): a file's or video's checksum is then not
-    // read again for every index it enters.
+    // A fast hash over a 2 KB checksum (Qt's own would dominate the load time). Not noexcept
+    // on purpose: the standard containers then keep each hash and never recompute it.
     struct ChecksumHash {
         using is_transparent = void;
-        const std::unordered_map<const char*, std::pair<qsizetype, size_t>>* known = nullptr;
         static size_t Compute(QByteArrayView checksum);
-        size_t operator()(const QByteArray& checksum) const {
-            if (known && !known->empty()) {
-                // The size too: raw data may start at a pooled address with another length.
-                const auto it = known->find(checksum.constData());
-                if (it != known->end() && it->second.first == checksum.size()) return it->second.second;
-            }
-            return Compute(checksum);
-        }
+        size_t operator()(const QByteArray& checksum) const { return Compute(checksum); }
         size_t operator()(const HashedChecksum& checksum) const { return checksum.hash; }
+    };
+    // The buffers shared while loading: an open-addressing table of (hash, text) filled by
+    // hashes computed outside its lock, so a look-up compares a stored hash before any text
+    // and nothing is hashed twice.
+    class ChecksumPool {
+    public:
+        void reserve(size_t count);
+        // The pooled buffer equal to text, or null.
+        const QByteArray* find(QByteArrayView text, size_t hash) const;
+        // Adds text (not in the pool) and returns the pooled copy.
+        const QByteArray& insert(const QByteArray& text, size_t hash);
+        void clear();
+
+    private:
+        struct Slot {
+            size_t hash = 0;
+            QByteArray text; // null: a free slot
+        };
+        void grow();
+        std::vector<Slot> slots_;
+        size_t used_ = 0;
     };
     // Equal without reading 2 KB when both share one buffer (a file and its video).
     struct ChecksumEqual {
@@ -194,9 +203,8 @@ private:
         bool operator()(const QByteArray& a, const HashedChecksum& b) const { return QByteArrayView(a) == b.text; }
         bool operator()(const HashedChecksum& a, const QByteArray& b) const { return a.text == QByteArrayView(b); }
     };
-    // Guards checksumPool_ and pooledHashes_ in InternChecksum. Held for a look-up only, so
-    // a waiter spins a little before it yields (a sleeping mutex cost thousands of context
-    // switches per load).
+    // Guards checksumPool_ in InternChecksum. Held for a look-up only, so a waiter spins a
+    // little before it yields (a sleeping mutex cost thousands of context switches per load).
     class PoolLock {
     public:
         void lock() {
@@ -209,12 +217,9 @@ private:
         std::atomic_flag locked_ = ATOMIC_FLAG_INIT;
     };
     PoolLock poolMutex_;
-    // Hashes (and sizes) of the buffers in checksumPool_, by address; emptied with the pool.
-    std::unordered_map<const char*, std::pair<qsizetype, size_t>> pooledHashes_;
     // Checksum -> records with that checksum, in list order.
-    std::unordered_map<QByteArray, std::vector<TVideoEntry*>, ChecksumHash, ChecksumEqual> entriesByChecksum_{
-        0, ChecksumHash{&pooledHashes_}};
-    std::unordered_set<QByteArray, ChecksumHash, ChecksumEqual> checksumPool_{0, ChecksumHash{&pooledHashes_}};
+    std::unordered_map<QByteArray, std::vector<TVideoEntry*>, ChecksumHash, ChecksumEqual> entriesByChecksum_;
+    ChecksumPool checksumPool_;
 };
 
 // The first status row whose FileName equals the file-name part of name (ASCII case folded);

@@ -1,5 +1,7 @@
 // The in-memory library: look-ups by name and checksum, processed names, matching files to
 // videos.
+#include <thread>
+
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -84,6 +86,46 @@ private slots:
             QCOMPARE(lib.FindVideoEntryByChecksum(other), e);
         }
         QCOMPARE(lib.FindVideoEntryByChecksum(sum)->Title, QString("second"));
+    }
+
+    // Interning from two threads at once (as the loader does) over overlapping texts, with the
+    // pool growing as it goes: every text ends up with one buffer, equal texts share it, and
+    // texts that differ in one digit (same sampled hash windows or not) stay apart.
+    void internedChecksumsShareOneBufferPerText() {
+        Library lib;
+        const int n = 20000;
+        QList<QByteArray> texts;
+        for (int i = 0; i < n; ++i) {
+            const int k = i % 15000; // the last 5,000 repeat the first
+            QByteArray t = FakeChecksum(1000 + k % 5000 % 7, quint32(k % 5000));
+            // Outside the hash's windows: only the full compare tells these apart.
+            t[19 + 300] = char('a' + k / 5000);
+            texts << t;
+        }
+        QList<QByteArray> first(n), second(n);
+        std::thread other([&] {
+            for (int i = n - 1; i >= 0; --i)
+                second[i] = lib.InternChecksum(QByteArray(texts[i]));
+        });
+        for (int i = 0; i < n; ++i)
+            first[i] = lib.InternChecksum(QByteArray(texts[i]));
+        other.join();
+        QHash<QByteArray, const char*> bufferOf;
+        for (int i = 0; i < n; ++i) {
+            QCOMPARE(first[i], texts[i]);
+            QCOMPARE(first[i].constData(), second[i].constData());
+            const auto it = bufferOf.constFind(texts[i]);
+            if (it == bufferOf.constEnd())
+                bufferOf.insert(texts[i], first[i].constData());
+            else
+                QCOMPARE(first[i].constData(), it.value());
+        }
+        QSet<const char*> buffers;
+        for (const char* b : std::as_const(bufferOf))
+            buffers.insert(b);
+        QCOMPARE(bufferOf.size(), 15000);
+        QCOMPARE(buffers.size(), bufferOf.size()); // distinct texts, distinct buffers
+        QCOMPARE(lib.InternChecksum(QByteArray()), QByteArray());
     }
 
     void processedNamesStaySorted() {
