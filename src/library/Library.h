@@ -64,8 +64,10 @@ public:
     TSnapshotsRecord* AddSnapshotRecord(std::unique_ptr<TSnapshotsRecord> record);
 
     // Returns a checksum that shares its buffer with an equal one already held, so a file and
-    // its video (and copies of one video) keep one 2 KB text. The only member that two
-    // threads may call at once (the loader reads file and video rows side by side).
+    // its video (and copies of one video) keep one 2 KB text. Two threads may call it at once
+    // (the loader reads file and video rows side by side): while one adds file records
+    // (AddVideoFile, AppendProcessedNameUnsorted), the other may add video records
+    // (AddVideoEntry), since they touch separate members; nothing else runs meanwhile.
     QByteArray InternChecksum(QByteArrayView checksum);
     // The same with the hash already computed (HashChecksum), outside the pool's lock.
     QByteArray InternChecksum(QByteArrayView checksum, size_t hash);

@@ -163,9 +163,10 @@ bool loadVideoFiles(LibraryDatabase& db, Library& lib, LibraryLoadReport& report
 }
 
 // The video and user-frame rows, read on a second connection while the file rows are read
-// on the first (both run at once on two cores); the records join the library afterwards.
+// on the first (both run at once on two cores). The video records join the library (and its
+// checksum index) as they are read, which touches nothing the file rows touch; the user
+// frames join it afterwards.
 struct AsideRows {
-    std::vector<std::unique_ptr<TVideoEntry>> entries;
     std::vector<std::unique_ptr<TSnapshotsRecord>> snapshots;
     bool entriesRead = false;
     bool snapshotsRead = false;
@@ -197,7 +198,7 @@ bool readVideoEntries(LibraryDatabase& db, Library& lib, AsideRows& out) {
         e->Keywords = r.text(10);
         e->Summary = r.text(11);
         e->Html = r.text(12);
-        out.entries.push_back(std::move(e));
+        lib.AddVideoEntry(std::move(e));
     }
     return !r.failed(&out.error);
 }
@@ -222,17 +223,10 @@ bool readSnapshots(LibraryDatabase& db, AsideRows& out) {
 }
 
 // Reads both kinds of rows on db; stops at the first failure (its message in out.error).
-// Touches the library only through InternChecksum.
+// Touches the library only through InternChecksum and AddVideoEntry.
 void readAside(LibraryDatabase& db, Library& lib, AsideRows& out) {
     out.entriesRead = readVideoEntries(db, lib, out);
     if (out.entriesRead) out.snapshotsRead = readSnapshots(db, out);
-}
-
-// The video records join the library in row order.
-void addVideoEntries(Library& lib, AsideRows& aside) {
-    for (auto& e : aside.entries)
-        lib.AddVideoEntry(std::move(e));
-    aside.entries.clear();
 }
 
 } // namespace
@@ -277,11 +271,15 @@ LibraryLoadReport Load(LibraryDatabase& db, Library& library, const StageCallbac
         LibraryDatabase own(path);
         if (!own.Open()) return;
         asideOpened = true;
+        QElapsedTimer asideTimer;
+        asideTimer.start();
         readAside(own, library, aside);
+        qCDebug(lcLibrary) << "video and user-frame rows read aside in" << asideTimer.elapsed() << "ms";
     });
     bool ok = true;
     announce(1);
     ok = loadVideoFiles(db, library, report);
+    qCDebug(lcLibrary) << "file rows read in" << timer.elapsed() << "ms";
     reader.join();
     if (ok && !asideOpened) readAside(db, library, aside);
     // The processed names are sorted on the other core meanwhile; nothing below reads them.
@@ -289,7 +287,6 @@ LibraryLoadReport Load(LibraryDatabase& db, Library& library, const StageCallbac
     if (ok) sorter = std::jthread([&library] { library.SortProcessedNames(); });
     if (ok) {
         announce(2);
-        addVideoEntries(library, aside);
         ok = aside.entriesRead;
         if (!ok) report.error = aside.error;
     }
