@@ -7,18 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
-#include <QLoggingCategory>
-#include <QPointer>
-#include <QTimer>
-
-Q_LOGGING_CATEGORY(lcInstance, "lumivault.instance", QtInfoMsg)
-
 namespace {
 
-const QByteArray kRaise = "raise\n";
 const QString kCliName = QStringLiteral("lumivault-cli");
 
 // A folder only this user may enter: created 0700, rejected when owned by someone else or
@@ -89,75 +80,15 @@ InstanceGuard::Result InstanceGuard::acquire(int waitForCliMs) {
     return Result::HeldByDesktop;
 }
 
-bool InstanceGuard::listen(QString* error) {
-    const QString path = socketPath();
-    if (path.isEmpty()) {
-        if (error) *error = QStringLiteral("No private folder for the instance socket");
-        return false;
-    }
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    server_->setMaxPendingConnections(4);
-    if (!server_->listen(path)) {
-        // We hold the lock, so a socket left there belongs to a copy that is gone.
-        QLocalServer::removeServer(path);
-        if (!server_->listen(path)) {
-            if (error) *error = server_->errorString();
-            return false;
-        }
-    }
-    connect(server_, &QLocalServer::newConnection, this, &InstanceGuard::onConnection);
-    return true;
-}
-
-void InstanceGuard::onConnection() {
-    while (QLocalSocket* s = server_->nextPendingConnection()) {
-        QPointer<QLocalSocket> socket(s);
-        connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-        // A peer that says nothing useful within 2 s is dropped.
-        QTimer::singleShot(2000, s, [socket] {
-            if (socket) socket->abort();
-        });
-        connect(s, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket) return;
-            if (socket->bytesAvailable() > qint64(kRaise.size()) || !kRaise.startsWith(socket->peek(64))) {
-                qCWarning(lcInstance) << "Unexpected request on the instance socket; dropped";
-                socket->abort();
-                return;
-            }
-            if (socket->bytesAvailable() < qint64(kRaise.size())) return; // wait for the rest
-            socket->readAll();
-            socket->write("ok\n");
-            socket->flush();
-            socket->disconnectFromServer();
-            emit raiseRequested();
-        });
-    }
-}
-
 void InstanceGuard::release() {
-    if (server_) {
-        server_->close();
-        delete server_;
-        server_ = nullptr;
-    }
+    // Deleting the server closes it (through QObject, so that the lock alone, as the CLI
+    // takes it, does not need Qt Network).
+    delete server_;
+    server_ = nullptr;
     if (lock_) {
         if (lock_->isLocked()) lock_->unlock();
         lock_.reset();
     }
-}
-
-bool InstanceGuard::SendRaise(const QString& settingsFolder, int timeoutMs) {
-    const QString path = SocketPathFor(settingsFolder);
-    if (path.isEmpty()) return false;
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(timeoutMs)) return false;
-    socket.write(kRaise);
-    if (!socket.waitForBytesWritten(timeoutMs)) return false;
-    const bool answered = socket.waitForReadyRead(timeoutMs) && socket.readAll().startsWith("ok");
-    socket.disconnectFromServer();
-    return answered;
 }
 
 bool DesktopHoldsSettingsFolder(const QString& settingsFolder) {

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
 class QLockFile;
 
 // One desktop program per user and settings folder. The desktop program holds the lock file
@@ -56,7 +55,7 @@ private:
 
     QString folder_;
     std::unique_ptr<QLockFile> lock_;
-    QLocalServer* server_ = nullptr;
+    QObject* server_ = nullptr; // the QLocalServer while listening
     QString error_;
 };
 
