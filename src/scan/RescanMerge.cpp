@@ -587,7 +587,6 @@ void RescanMerge::Run::relink() {
 void RescanMerge::Run::reportNewFiles() {
     const QList<NewFileRow>& rows = report.lvMaintenanceNew;
     if (rows.isEmpty()) return;
-    if (hooks_.refreshView) hooks_.refreshView();
     QString text;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (i == 12) {

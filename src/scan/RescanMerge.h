@@ -71,8 +71,6 @@ struct RescanHooks {
     // The wait panel's text for the current step ("Processing file 3 of 10"); called on the
     // rescan's thread, at most every few hundred files.
     std::function<void(const QString& text)> progress;
-    // The refresh of the library view (RefilterNoDelay), after new files were added.
-    std::function<void()> refreshView;
     // Applies one accepted rename (old name -> new name) to the library. Unset: the rename
     // is applied by FileOperations::ApplyRenameToLibrary with the same decider.
     std::function<void(const RenamedFileRow& row)> applyRename;

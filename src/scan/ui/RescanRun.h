@@ -34,8 +34,9 @@ public:
 // connection, the "Please wait" window with the step's text, questions through message boxes
 // on the window thread (the worker waits meanwhile, so the window may read the library then),
 // and at the end the refresh of the library view, the report, the queue of unprocessed files
-// and, after a checksum repair, the end of the program. The window thread is never blocked; nothing else may change the
-// library while the run is busy (the owner disables its rescan commands).
+// and, after a checksum repair, the end of the program. The window thread is never blocked;
+// nothing else may change the library while the run is busy (the owner disables its rescan
+// commands).
 class RescanRun : public QObject {
     Q_OBJECT
 public:
