@@ -38,19 +38,7 @@ PY
 
 # Runs a command RUNS times; prints "wall_ms cpu_ms" of the best run of each.
 measure() {
-  python3 - "$@" <<'PY'
-import os, subprocess, sys, time
-runs = int(sys.argv[1]); cmd = sys.argv[2:]
-best_wall = best_cpu = float("inf")
-for _ in range(runs):
-    t0 = time.perf_counter()
-    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, ru = os.wait4(p.pid, 0)
-    wall = (time.perf_counter() - t0) * 1000
-    if status != 0: sys.exit("failed: %s" % " ".join(cmd))
-    best_wall = min(best_wall, wall); best_cpu = min(best_cpu, (ru.ru_utime + ru.ru_stime) * 1000)
-print("%d %d" % (best_wall, best_cpu))
-PY
+  "$(dirname "$0")/../common/measure.py" "$1" -- "${@:2}" | awk '{printf "%d %d\n", $3, $4}'
 }
 
 echo "making $FILES files..." >&2

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "util/ui/WindowCentring.h"
+
 FormPleaseWait::FormPleaseWait(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("FormPleaseWait"));
@@ -68,11 +70,7 @@ void FormPleaseWait::CloseX() {
 }
 
 void FormPleaseWait::centreInParent() {
-    QWidget* p = parentWidget();
-    if (!p) return;
-    adjustSize();
-    const QPoint centre = p->mapToGlobal(p->rect().center());
-    move(centre.x() - width() / 2, centre.y() - height() / 2);
+    if (parentWidget()) CentreWindowOver(this, parentWidget());
 }
 
 void FormPleaseWait::closeEvent(QCloseEvent* event) {
