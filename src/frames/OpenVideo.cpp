@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include "frames/VideoDetails.h"
 #include "library/Library.h"
 #include "library/LibraryDatabase.h"
 #include "util/Formats.h"
@@ -140,7 +141,7 @@ bool OpenVideo::LoadVideo(const QString& path, bool shiftHeld) {
         lastLoadedVideoFile = nullptr;
         lastLoadedVideoEntry = nullptr;
         WithLibrary([&] {
-            lastLoadedVideoFile = library_->FindVideoFileByName(path);
+            lastLoadedVideoFile = VideoDetails::FindFileByPath(*library_, path);
             lastLoadedVideoEntry =
                 lastLoadedVideoFile ? library_->GetVideoEntryOfFile(lastLoadedVideoFile) : nullptr;
         });
@@ -199,7 +200,8 @@ void OpenVideo::RecordVideoDetails(const QString& path) {
     bool changed = false;
     TVideoEntry record;
     WithLibrary([&] {
-        TVideoFile* file = library_->FindVideoFileByName(path);
+        // The record of this folder and name: another folder may hold a file of the same name.
+        TVideoFile* file = VideoDetails::FindFileByPath(*library_, path);
         TVideoEntry* entry = file ? library_->GetVideoEntryOfFile(file) : nullptr;
         if (!entry) return; // outside the library: the surface keeps its size
         found = true;

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "frames/OpenVideo.h"
+#include "frames/VideoDetails.h"
 #include "frames/engines/FakeEngine.h"
 #include "library/Library.h"
 #include "library/LibraryDatabase.h"
@@ -223,6 +224,44 @@ private slots:
         QVERIFY(db_->QueryInteger("SELECT COUNT(*) FROM video_details WHERE VideoWidth > 0", {}, &measured));
         QCOMPARE(measured, qint64(1)); // only clip.avi's
         QVERIFY(video_->memoVideoDetails.endsWith("Dimensions: 0x0"));
+    }
+
+    // Two folders hold a file of the same name (two videos): opening the second one finds its
+    // own record and writes the measured details onto its own video only.
+    void sameNameInAnotherFolder() {
+        const QString folder = dir_.path() + "/b/";
+        QVERIFY(QDir().mkpath(folder));
+        const QString second = folder + "clip.avi";
+        QFile f(second);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3000, 'y'));
+        f.close();
+        const QByteArray checksum = LibraryFixtures::FakeChecksum(3000, 77);
+        LibraryFixtures::InsertFileRow(*db_, "clip.avi", folder, 3000, checksum);
+        library_->AddVideoFile("clip.avi", folder, 3000, 0, checksum);
+        QVERIFY(library_->MatchFilesToVideos(*db_));
+        TVideoFile* first = VideoDetails::FindFileByPath(*library_, clip_);
+        TVideoFile* other = VideoDetails::FindFileByPath(*library_, second);
+        QVERIFY(first && other && first != other);
+        QVERIFY(first->VideoEntryIdx != other->VideoEntryIdx);
+
+        engine_.pictureSize = QSize(320, 240);
+        QVERIFY(video_->LoadVideo(second));
+        QCOMPARE(video_->lastLoadedVideoFile, other);
+        QCOMPARE(video_->lastLoadedVideoEntry, other->VideoEntryIdx);
+        QCOMPARE(other->VideoEntryIdx->VideoWidth, 320);
+        QCOMPARE(other->VideoEntryIdx->VideoLength_hhmmss, QString("00:01:00"));
+        QCOMPARE(first->VideoEntryIdx->VideoWidth, 0);
+        QVERIFY(first->VideoEntryIdx->VideoLength_hhmmss.isEmpty());
+        QCOMPARE(video_->memoVideoDetails.section('\n', 3), QString("Dimensions: 320x240"));
+        // The rows say the same.
+        qint64 width = -1;
+        QVERIFY(db_->QueryInteger("SELECT VideoWidth FROM video_details WHERE CheckSum = ?",
+                                  {QString::fromLatin1(checksum)}, &width));
+        QCOMPARE(width, qint64(320));
+        QVERIFY(db_->QueryInteger("SELECT IFNULL(VideoWidth, 0) FROM video_details WHERE CheckSum = ?",
+                                  {QString::fromLatin1(first->ChecksumK)}, &width));
+        QCOMPARE(width, qint64(0));
     }
 
     void pictureSizeRules_data() {

@@ -23,6 +23,7 @@
 #include "app/StatusSurfaces.h"
 #include "browse/ui/LibraryView.h"
 #include "frames/OpenVideo.h"
+#include "frames/VideoDetails.h"
 #include "frames/ui/PlayerArea.h"
 #include "frames/ui/PlayerSurfaceWidget.h"
 #include "library/Library.h"
@@ -424,7 +425,7 @@ void PlayerController::onLoadDone(bool ok, const QString& loadedFn, const QStrin
     }
     endJob();
     if (ok && reopened && libraryView_ && context_.library)
-        if (TVideoFile* file = context_.library->FindVideoFileByName(loadedFn))
+        if (TVideoFile* file = VideoDetails::FindFileByPath(*context_.library, loadedFn))
             libraryView_->refreshFile(file);
     // The first picture of a video just opened stands on the surface until it plays.
     if (ok && engine_ && !jobRunning_) {
