@@ -153,7 +153,7 @@ bool GenerationRun::CaptureRunning() {
 
 void GenerationRun::CancelFileAndBatch() {
     flagCancelBatch_ = true;
-    context_.flagCancelPressed = true;
+    flagCancelFile_ = true;
 }
 
 void GenerationRun::CancelBatch() {
@@ -183,7 +183,7 @@ void GenerationRun::log(const QString& text) {
 }
 
 void GenerationRun::ResetCancel() {
-    context_.flagCancelPressed = false;
+    flagCancelFile_ = false;
     flagCancelBatch_ = false;
 }
 
@@ -366,7 +366,7 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
         GenerationRun* run;
         int n;
         ~Cleanup() {
-            run->context_.flagCancelPressed = false;
+            run->flagCancelFile_ = false;
             emit run->processingChanged(false);
             emit run->frameProgress(0, n, false);
         }
@@ -411,7 +411,7 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
             waited.start();
             int rounds = 0;
             GrabPipeline::Slot slot = pipeline.Take(i - 1, [&] {
-                if (context_.flagCancelPressed) pipeline.abortFlag_ = true;
+                if (flagCancelFile_) pipeline.abortFlag_ = true;
                 if (waited.elapsed() >= 5000 * (rounds + 1)) {
                     ++rounds;
                     log(QStringLiteral("waiting for position to be set..."));
@@ -425,7 +425,7 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
                     log(text);
                     db_->SetFileError(text, videoName, folder);
                     stored = true;
-                } else if (!context_.flagCancelPressed && !slot.error.isEmpty()) {
+                } else if (!flagCancelFile_ && !slot.error.isEmpty()) {
                     db_->SetFileError(slot.error, videoName, folder);
                     stored = true;
                 }
@@ -445,7 +445,7 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
                 encoder_->WaitIdle();
                 throw FileError{failures.first().error};
             }
-            if (context_.flagCancelPressed) {
+            if (flagCancelFile_) {
                 canceled = true;
                 break;
             }

@@ -132,6 +132,9 @@ private:
 
     AppContext& context_;
     GenerationOptions options_;
+    // This run's own cancel requests: the current file, the batch. Nothing else (the rescan,
+    // the player) shares them, so cancelling or starting another operation never touches them.
+    std::atomic_bool flagCancelFile_{false};
     std::atomic_bool flagCancelBatch_{false};
     // Per file (worker thread only).
     std::unique_ptr<LibraryDatabase> db_;

@@ -181,7 +181,9 @@ private slots:
         fx.script->lengthMs = lengthMs;
         fx.script->openError = openError;
         if (hangFrame) fx.script->hangPositions.insert(qint64(600000000) * hangFrame / 6);
-        fx.context.flagCancelPressed = true; // left over from an earlier operation
+        // The context's flag belongs to other operations (a rescan's cancel): set before the
+        // run and again while it runs, it neither stops this run nor is cleared by it.
+        fx.context.flagCancelPressed = true;
 
         GenerationRun run(fx.context, fx.options());
         QStringList lines;
@@ -191,6 +193,7 @@ private slots:
             &run, &GenerationRun::logLine, this,
             [&](const QString& line) {
                 lines << line;
+                if (line == frameLine(1)) fx.context.flagCancelPressed = true;
                 if (cancelDuringFrame && line == frameLine(cancelDuringFrame)) run.CancelFileAndBatch();
             },
             Qt::DirectConnection);
@@ -235,7 +238,7 @@ private slots:
         }
         QVERIFY2(fx.rootPngs().isEmpty(), qPrintable(fx.rootPngs().join(", ")));
         QVERIFY(QDir(fx.framesPath).entryList({"temp*"}, QDir::Files).isEmpty());
-        QVERIFY(!fx.context.flagCancelPressed);
+        QVERIFY(fx.context.flagCancelPressed);
         QVERIFY(!GenerationRun::CaptureRunning());
     }
 

@@ -1,6 +1,8 @@
 // A rescan from the window: the merge runs on a worker thread while questions, messages and
 // the view's refresh happen on the window thread, the view is refreshed once at the end of
 // every run, and the unprocessed files are queued.
+#include <functional>
+
 #include <QSignalSpy>
 #include <QThread>
 #include <QWidget>
@@ -72,6 +74,56 @@ private slots:
         QVERIFY(!refreshOffThread);
         QCOMPARE(queued, QStringList{w.lib("B/new.avi")});
         QCOMPARE(w.fileRows(), QStringList({"A/alpha.avi", "B/new.avi"}));
+    }
+
+    // The rescan has a cancel of its own: another operation's cancel (the context's flag, set
+    // before the run and again while it asks) neither stops it nor is cleared by it, and its
+    // own cancel stops it without touching the context's flag.
+    void ownCancelToken_data() {
+        QTest::addColumn<bool>("cancelOwn");
+        QTest::newRow("another operation cancels") << false;
+        QTest::newRow("the rescan is cancelled") << true;
+    }
+    void ownCancelToken() {
+        QFETCH(bool, cancelOwn);
+        MergeFixtures::World w;
+        QVERIFY(w.ok());
+        QVERIFY(w.writeVideo("A/alpha.avi", 1));
+        QVERIFY(w.track("A/alpha.avi"));
+        QVERIFY(w.load());
+        QVERIFY(ScanFixtures::SetMTime(QFile::encodeName(w.lib("A/alpha.avi")), 1'400'000'000));
+        QVERIFY(w.writeVideo("B/new.avi", 2));
+        QWidget window;
+        LibraryPathRow row;
+        row.folder = w.libRoot();
+        RescanRun run(&window, w.library, w.context, {row}, {});
+
+        // The date question comes before the checksums of new files are read: the cancel
+        // given while it is asked decides whether the new file is added.
+        class CancellingMessages : public ScriptedMessages {
+        public:
+            std::function<void()> onAsk;
+            MessageAnswer askYesNoCancel(const QString& text) override {
+                if (onAsk) onAsk();
+                return ScriptedMessages::askYesNoCancel(text);
+            }
+        } messages;
+        const bool otherBefore = !cancelOwn;
+        w.context.flagCancelPressed = otherBefore;
+        messages.onAsk = [&] {
+            if (cancelOwn)
+                run.requestCancel();
+            else
+                w.context.flagCancelPressed = true;
+        };
+        QSignalSpy done(&run, &RescanRun::finished);
+        run.start();
+        QVERIFY(done.wait(60000));
+        const RescanReport report = done.first().first().value<RescanReport>();
+        QCOMPARE(messages.asked.size(), 1);
+        QCOMPARE(report.outcome, cancelOwn ? RescanOutcome::Cancelled : RescanOutcome::Completed);
+        QCOMPARE(w.fileRows(), cancelOwn ? QStringList{"A/alpha.avi"} : QStringList({"A/alpha.avi", "B/new.avi"}));
+        QCOMPARE(w.context.flagCancelPressed.load(), !cancelOwn);
     }
 
     // A rescan that adds nothing still leaves the view showing the library as it now stands:

@@ -36,7 +36,7 @@ RescanRun::RescanRun(QWidget* mainWindow, Library& library, AppContext& context,
 
 RescanRun::~RescanRun() {
     if (thread_) {
-        context_.flagCancelPressed = true;
+        cancel_ = true;
         // A question waiting for this thread cannot be answered any more: the worker is let
         // go by the event loop's end only, so wait while processing its calls.
         while (!thread_->wait(50))
@@ -52,11 +52,11 @@ RescanRun::~RescanRun() {
 void RescanRun::start() {
     if (running_) return;
     running_ = true;
-    context_.flagCancelPressed = false;
+    cancel_ = false;
     wait_ = new FormPleaseWait(mainWindow_);
     wait_->setWindowTitle(QStringLiteral("Please wait..."));
     wait_->setStatus(QStringLiteral("Scanning library paths..."), QString());
-    connect(wait_, &FormPleaseWait::cancelPressed, this, [this] { context_.flagCancelPressed = true; });
+    connect(wait_, &FormPleaseWait::cancelPressed, this, [this] { cancel_ = true; });
     wait_->centreInParent();
     wait_->show();
     wait_->raise();
@@ -73,7 +73,7 @@ void RescanRun::start() {
         }
         RescanHooks hooks;
         hooks.decider = &decider_;
-        hooks.cancel = &context_.flagCancelPressed;
+        hooks.cancel = &cancel_;
         hooks.progress = [this](const QString& text) { progress_.setStep(text); };
         RescanMerge merge(library_, db, context_, hooks);
         report_ = merge.ScanAndRescan(rows_);

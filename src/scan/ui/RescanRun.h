@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -56,6 +57,10 @@ public:
 
     void start();
     bool isRunning() const { return running_; }
+    // The wait window's "Cancel": stops this rescan only (its own flag, shared with no other
+    // operation).
+    void requestCancel() { cancel_ = true; }
+    bool cancelRequested() const { return cancel_.load(); }
     FormPleaseWait* waitWindow() const { return wait_; }
 
 signals:
@@ -78,4 +83,5 @@ private:
     QPointer<FormPleaseWait> wait_;
     QTimer timer_;
     bool running_ = false;
+    std::atomic_bool cancel_{false};
 };
