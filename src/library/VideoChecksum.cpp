@@ -59,26 +59,34 @@ QByteArray ComputeVideoChecksum(const QString& path, QString* message) {
 
     char buffer[kBufferSize] = {};
     qint64 total = 0;
+    qint64 expected = 0; // what the size promises
     const qint64 last = size - kSampleSize; // last position where a whole sample fits
     if (last >= 0) {
         for (int k = 1; k <= kSamples; ++k) {
             // floor(k * last / 5) without overflowing for the largest sizes
             const qint64 offset = k * (last / kSamples) + k * (last % kSamples) / kSamples;
             total += readAt(fd, buffer + (k - 1) * kSampleSize, kSampleSize, offset);
+            expected += kSampleSize;
         }
     } else {
         // A file shorter than one sample: a sample whose start truncates to 0 (and always the
         // first) holds the whole file; the others read nothing and stay zero.
         const qint64 missing = -last;
         for (int k = 1; k <= kSamples; ++k) {
-            if (k == 1 || k * missing < kSamples)
+            if (k == 1 || k * missing < kSamples) {
                 total += readAt(fd, buffer + (k - 1) * kSampleSize, size, 0);
+                expected += size;
+            }
         }
     }
     ::close(fd);
 
     if (total != kBufferSize && message)
         *message = QStringLiteral("Could only read %1 out of %2").arg(total).arg(kBufferSize);
+    // Fewer bytes than the size promises (a read error, a file cut short meanwhile, a file
+    // system that states a size it does not deliver): the zeros left in the buffer would be
+    // taken for the file's identity, so there is no checksum.
+    if (total < expected) return {};
 
     QByteArray result = ChecksumSizeText(size);
     result.reserve(result.size() + 3 + 2 * kBufferSize);

@@ -16,8 +16,10 @@
 // number of files can be summed at the same time on different threads.
 
 // Returns the checksum text of the file at path, or an empty text (see above). When fewer
-// than 1,000 bytes could be read, *message gets "Could only read N out of 1000" and the
-// checksum is still returned.
+// than 1,000 bytes could be read, *message gets "Could only read N out of 1000"; the checksum
+// is still returned when the file is simply short (under 1,000 bytes, every sample read as far
+// as the size allows), and is empty when a read gave fewer bytes than the size promises (a
+// read error or a file cut short while it was read): a wrong identity is never returned.
 QByteArray ComputeVideoChecksum(const QString& path, QString* message = nullptr);
 
 // The 16-character size piece of a checksum ("       1,234,567"); longer for 10^12 and more.

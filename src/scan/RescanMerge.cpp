@@ -191,6 +191,9 @@ private:
     std::vector<TVideoFile*> recordsWithChecksum(const QByteArray& checksum) const;
     std::vector<std::vector<TVideoFile*>> checksumGroups() const;
 
+    TVideoFile* recordAtPath(const TFileEntry& e) const;
+    void followNewChecksum(TVideoFile* f, const QByteArray& fresh);
+
     // --- steps ---------------------------------------------------------------------------
     void checkDates(const TFileTypeList& found);
     bool computeChecksums(TFileTypeList& found);
@@ -283,6 +286,39 @@ void RescanMerge::Run::findExactRecords(const TFileTypeList& found) {
     }
 }
 
+// The live record of exactly this folder and name (letter case counts), whatever its size.
+TVideoFile* RescanMerge::Run::recordAtPath(const TFileEntry& e) const {
+    if (const std::vector<TVideoFile*>* named = library_.FindVideoFilesByName(e.FileName))
+        for (TVideoFile* f : *named)
+            if (f->FileName == e.FileName && f->Path == e.Path) return f;
+    return nullptr;
+}
+
+// A known file whose content changed in place takes its new checksum (its row was written by
+// the caller). Its video follows: when the file was the video's only one and no video has the
+// new checksum yet, the video (with the user's details) moves to the new checksum; otherwise
+// the file is linked by the matching like any copy of that content (to the video that has
+// the checksum, or to a new one), and the other files keep the old video.
+void RescanMerge::Run::followNewChecksum(TVideoFile* f, const QByteArray& fresh) {
+    const QByteArray old = f->ChecksumK;
+    if (sameChecksum(old, fresh)) return;
+    TVideoEntry* video = f->VideoEntryIdx;
+    bool alone = video && sameChecksum(video->VideoChecksumId, old) && !library_.FindVideoEntryByChecksum(fresh);
+    if (alone)
+        for (const TVideoFile* other : std::as_const(video->VideoFilesAr))
+            if (other != f && !other->FileName.isEmpty()) alone = false;
+    if (alone) {
+        int rows = 0;
+        write(QStringLiteral("UPDATE video_details SET CheckSum = ? WHERE ID = (SELECT ID FROM video_details"
+                             " WHERE CheckSum = ? ORDER BY ID LIMIT 1)"),
+              {QString::fromLatin1(fresh), QString::fromLatin1(old)}, &rows);
+        if (rows > 0) library_.SetVideoChecksum(video, fresh);
+    }
+    f->ChecksumK = video && sameChecksum(video->VideoChecksumId, fresh) ? video->VideoChecksumId : fresh;
+    indexRecord(f);
+    report.changed = true;
+}
+
 std::vector<TVideoFile*> RescanMerge::Run::recordsWithChecksum(const QByteArray& checksum) const {
     std::vector<TVideoFile*> out;
     if (checksum.isEmpty()) return out;
@@ -343,9 +379,20 @@ void RescanMerge::Run::checkDates(const TFileTypeList& found) {
         write(QStringLiteral("UPDATE video_files SET File_Modified = ? WHERE ID = (") + kRowOfNameAndPath +
                   QStringLiteral(" AND Size = ? ORDER BY ID LIMIT 1)"),
               {e.DateM, v->Path, v->FileName, v->FileName, v->Size}, &rows);
-        if (rows == 0)
+        if (rows == 0) {
             tell(QStringLiteral("Could not locate file = ") + v->FileName + QStringLiteral(", path = ") +
                  v->Path + QStringLiteral(", size = ") + QString::number(v->Size));
+            continue;
+        }
+        // A new time may mean new content of the same size: the checksum follows the file.
+        const QByteArray fresh = ComputeVideoChecksum(e.FullFileName());
+        if (fresh.isEmpty() || sameChecksum(fresh, v->ChecksumK)) continue;
+        write(QStringLiteral("UPDATE video_files SET CheckSum = ? WHERE ID = (") + kRowOfNameAndPath +
+                  QStringLiteral(" AND Size = ? ORDER BY ID LIMIT 1)"),
+              {QString::fromLatin1(fresh), v->Path, v->FileName, v->FileName, v->Size}, &rows);
+        if (rows == 0) continue;
+        followNewChecksum(v, fresh);
+        report.changedInPlace << e.FullFileName();
     }
 }
 
@@ -403,6 +450,28 @@ void RescanMerge::Run::mergeFiles(TFileTypeList& found) {
         // tries it again.
         if (e.CheckSumK.isEmpty()) {
             report.unreadable << e.FullFileName();
+            continue;
+        }
+
+        // A known folder and name with another size: the same file, changed in place (edited,
+        // re-encoded). Its record, row and checksum follow it; it is never taken for a new
+        // video whose name clashes, and it is never renamed.
+        if (TVideoFile* same = recordAtPath(e)) {
+            int rows = 0;
+            write(QStringLiteral("UPDATE video_files SET Size = ?, File_Modified = ?, CheckSum = ? WHERE ID = (") +
+                      kRowOfNameAndPath + QStringLiteral(" ORDER BY ID LIMIT 1)"),
+                  {e.Size, e.DateM, QString::fromLatin1(e.CheckSumK), same->Path, same->FileName, same->FileName},
+                  &rows);
+            if (rows == 0) {
+                tell(QStringLiteral("Could not locate file = ") + same->FileName + QStringLiteral(", path = ") +
+                     same->Path + QStringLiteral(", size = ") + QString::number(same->Size));
+                continue;
+            }
+            same->Size = e.Size;
+            same->DateM = e.DateM;
+            followNewChecksum(same, e.CheckSumK);
+            report.changedInPlace << e.FullFileName();
+            report.changed = true;
             continue;
         }
 

@@ -51,6 +51,7 @@ struct RescanReport {
     QList<RenamedFileRow> lvMaintenanceRenamed;
     QStringList nameConflicts; // full paths
     QStringList unreadable;    // full paths of found files that gave no checksum (skipped)
+    QStringList changedInPlace; // full paths of known files whose size or content changed
     QStringList timesNotSet;   // full paths whose last-write time could not be set
     QStringList told;
     bool changed = false;

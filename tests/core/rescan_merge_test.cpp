@@ -2,6 +2,8 @@
 // conflicting files, unreadable files, times of copies, checksum repairs and duplicate rows.
 #include <functional>
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -264,6 +266,107 @@ private slots:
         // Nothing without a checksum was ever linked to a video.
         for (const auto& f : w.library.videoFilesAr())
             QVERIFY(f->FileName.isEmpty() || !f->ChecksumK.isEmpty());
+    }
+
+    // A known file edited in place (same folder and name, new content): the same file changed.
+    // Its record, row and checksum follow it, it is never offered for a rename (even with Yes
+    // ready), nothing is added, and its video follows the new checksum: the video itself when
+    // the file was its only one, the video of that content when one exists.
+    void editedInPlace_data() {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("sameTime");
+        QTest::addColumn<QString>("videoTitle"); // the video alpha.avi is linked to afterwards
+        QTest::addColumn<int>("questions");
+        QTest::newRow("new size") << quint32(9) << qint64(6000) << false << "alpha" << 0;
+        QTest::newRow("new size, same time") << quint32(9) << qint64(6000) << true << "alpha" << 0;
+        // Same size, new time: the date question; Yes takes the new checksum too.
+        QTest::newRow("same size, new time") << quint32(9) << qint64(4096) << false << "alpha" << 1;
+        // Now the content of beta.avi: linked to beta's video as a copy would be.
+        QTest::newRow("becomes a copy of another video") << quint32(2) << qint64(5000) << true << "beta" << 0;
+    }
+    void editedInPlace() {
+        QFETCH(quint32, seed);
+        QFETCH(qint64, size);
+        QFETCH(bool, sameTime);
+        QFETCH(QString, videoTitle);
+        QFETCH(int, questions);
+        World w;
+        base(w);
+        if (QTest::currentTestFailed()) return;
+        const QByteArray native = QFile::encodeName(w.lib("A/alpha.avi"));
+        const qint64 t0 = 1'600'000'000;
+        QVERIFY(ScanFixtures::SetMTime(QFile::encodeName(w.lib("A/beta.avi")), t0));
+        {
+            // The rows were made from the files as base() wrote them: give them a known time.
+            QVERIFY(w.db().Exec("UPDATE video_files SET File_Modified = ?",
+                                {Formats::DateTimeToDays(QDateTime::fromSecsSinceEpoch(t0))}));
+            QVERIFY(w.load());
+        }
+        TVideoEntry* alphaVideo = w.record("A/alpha.avi")->VideoEntryIdx;
+        QVERIFY(w.writeVideo("A/alpha.avi", seed, size));
+        QVERIFY(ScanFixtures::SetMTime(native, sameTime ? t0 : t0 + 3000));
+        const QByteArray fresh = ComputeVideoChecksum(w.lib("A/alpha.avi"));
+
+        ScriptedDecider decider;
+        decider.answers = {MessageAnswer::Yes, MessageAnswer::Yes, MessageAnswer::Yes};
+        const RescanReport r = rescan(w, decider, scanLibrary(w));
+        QCOMPARE(r.outcome, RescanOutcome::Completed);
+        QCOMPARE(decider.asked.size(), questions);
+        if (questions) QVERIFY(decider.asked.first().startsWith("Date for file alpha.avi"));
+        QCOMPARE(r.nameConflicts, QStringList());
+        QVERIFY(r.lvMaintenanceNew.isEmpty() && r.lvMaintenanceRenamed.isEmpty());
+        QCOMPARE(relatives(w, r.changedInPlace), QStringList{"A/alpha.avi"});
+        // The user's file is where it was, untouched.
+        QCOMPARE(QDir(w.lib("A")).entryList(QDir::Files), QStringList({"alpha.avi", "beta.avi"}));
+        QCOMPARE(w.fileRows(), QStringList({"A/alpha.avi", "A/beta.avi"}));
+
+        TVideoFile* f = w.record("A/alpha.avi");
+        QVERIFY(f);
+        QCOMPARE(f->Size, size);
+        QCOMPARE(f->ChecksumK, fresh);
+        QVERIFY(f->VideoEntryIdx);
+        QCOMPARE(f->VideoEntryIdx->Title, videoTitle);
+        QCOMPARE(f->VideoEntryIdx->VideoChecksumId, fresh);
+        if (videoTitle == "alpha") QCOMPARE(f->VideoEntryIdx, alphaVideo); // the same record moved
+        const auto rows = LibraryFixtures::Rows(w.db(), "video_files", {"Filename", "Size", "CheckSum"});
+        QCOMPARE(rows[0][0].toString(), QString("alpha.avi"));
+        QCOMPARE(rows[0][1].toLongLong(), size);
+        QCOMPARE(rows[0][2].toString().toLatin1(), fresh);
+        qint64 videos = 0;
+        QVERIFY(w.db().QueryInteger("SELECT count(*) FROM video_details WHERE CheckSum = ?",
+                                    {QString::fromLatin1(fresh)}, &videos));
+        QCOMPARE(videos, qint64(1));
+        // The library as reloaded says the same, and the next rescan has nothing to do.
+        QVERIFY(w.load());
+        QCOMPARE(w.record("A/alpha.avi")->VideoEntryIdx->Title, videoTitle);
+        ScriptedDecider again;
+        const RescanReport second = rescan(w, again, scanLibrary(w));
+        QCOMPARE(again.asked, QStringList());
+        QVERIFY(second.changedInPlace.isEmpty() && second.lvMaintenanceNew.isEmpty());
+        QCOMPARE(w.fileRows(), QStringList({"A/alpha.avi", "A/beta.avi"}));
+    }
+
+    // A file whose reads give fewer bytes than its size promises (a sysfs file states 4096
+    // bytes and delivers a few dozen) has no checksum: it is reported and tried again, never
+    // stored with the zeros of the bytes that were not read.
+    void shortReadIsReportedNotStored() {
+        const QByteArray sysFile("/sys/kernel/mm/transparent_hugepage/enabled");
+        struct stat st {};
+        if (::stat(sysFile.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 1000)
+            QSKIP("no sysfs file that states more bytes than it gives");
+        World w;
+        base(w);
+        QVERIFY(QFile::link(QString::fromLatin1(sysFile), w.lib("B/short.avi")));
+        ScriptedDecider decider;
+        for (int round = 0; round < 2; ++round) {
+            const RescanReport r = rescan(w, decider, scanLibrary(w));
+            QCOMPARE(r.outcome, RescanOutcome::Completed);
+            QCOMPARE(relatives(w, r.unreadable), QStringList{"B/short.avi"});
+            QVERIFY(!r.inserted);
+            QCOMPARE(w.fileRows(), QStringList({"A/alpha.avi", "A/beta.avi"}));
+            QVERIFY(!w.record("B/short.avi"));
+        }
     }
 
     void sameFileTime_data() {

@@ -180,6 +180,19 @@ private slots:
         QVERIFY(timer.elapsed() < 5000);
     }
 
+    // A regular file that gives fewer bytes than its size promises (sysfs states 4096 bytes
+    // and delivers a few dozen): no checksum, with the count in the message.
+    void shortReadGivesNothing() {
+        const QString path = "/sys/kernel/mm/transparent_hugepage/enabled";
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_size < 1000)
+            QSKIP("no sysfs file that states more bytes than it gives");
+        QString message;
+        QCOMPARE(ComputeVideoChecksum(path, &message), QByteArray());
+        QVERIFY2(message.startsWith("Could only read "), qPrintable(message));
+    }
+
     void sumsOnManyThreadsAtOnce() {
         QList<QString> paths;
         QList<QByteArray> expected;
