@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench format clean
+.PHONY: all deps configure build run test asan-test bench format clean
 
 all: build
 
@@ -23,6 +23,17 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The tests that convert pictures (engines, playback, resampling) under AddressSanitizer, in
+# a build of their own. libVLC and Qt keep memory until exit: leaks are not reported.
+ASAN_DIR ?= build-asan
+ASAN_TESTS = video_engine_test thumbnail_pictures_test engine_bad_input_test
+
+asan-test: deps
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DLUMIVAULT_ASAN=ON
+	cmake --build $(ASAN_DIR) -j $(JOBS) --target $(ASAN_TESTS)
+	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+		ctest --output-on-failure -R '^($(subst $() ,|,$(ASAN_TESTS)))$$'
 
 bench: build
 	cmake --build $(BUILD_DIR) --target benchmarks -j $(JOBS)

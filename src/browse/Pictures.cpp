@@ -13,6 +13,7 @@ extern "C" {
 #include <QImageReader>
 #include <QPainter>
 
+#include "frames/SwsPictures.h"
 #include "util/Messages.h"
 #include "util/Paths.h"
 #include "util/Strings.h"
@@ -63,29 +64,11 @@ QImage LoadPictureByExtension(const QString& path, QString* error) {
 
 QImage ScaleLanczos(const QImage& image, QSize size) {
     if (image.isNull() || size.width() < 1 || size.height() < 1) return {};
-    const QImage src = image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32
-                           ? image
-                           : image.convertToFormat(QImage::Format_ARGB32);
-    if (src.size() == size) return src;
-    // ARGB32 is 0xAARRGGBB in a native 32-bit word: B, G, R, A in memory on little-endian.
-    const AVPixelFormat fmt =
-        QSysInfo::ByteOrder == QSysInfo::LittleEndian ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
-    SwsContext* ctx = sws_getContext(src.width(), src.height(), fmt, size.width(), size.height(), fmt,
-                                     SWS_LANCZOS | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-    if (!ctx) return {};
-    QImage out(size, src.format());
-    if (out.isNull()) {
-        sws_freeContext(ctx);
-        return {};
-    }
-    const uint8_t* srcData[4] = {src.constBits(), nullptr, nullptr, nullptr};
-    const int srcStride[4] = {int(src.bytesPerLine()), 0, 0, 0};
-    uint8_t* dstData[4] = {out.bits(), nullptr, nullptr, nullptr};
-    const int dstStride[4] = {int(out.bytesPerLine()), 0, 0, 0};
-    const int rows = sws_scale(ctx, srcData, srcStride, 0, src.height(), dstData, dstStride);
-    sws_freeContext(ctx);
-    if (rows <= 0) return {};
-    return out;
+    if (image.size() == size)
+        return image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32
+                   ? image
+                   : image.convertToFormat(QImage::Format_ARGB32);
+    return SwsPictures::Scale(image, size, SWS_LANCZOS | SWS_ACCURATE_RND);
 }
 
 QSize FittedSize(QSize size, QSize box, FitMode mode) {

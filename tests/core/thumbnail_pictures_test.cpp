@@ -102,6 +102,30 @@ private slots:
         QVERIFY(centred.pixel(125, 125) != qRgb(0, 0, 0));
     }
 
+    // Every width resamples inside its buffers, from and to widths that are not a multiple
+    // of libswscale's block size, Qt's own pictures (rows padded to 4 bytes only) and
+    // sub-pictures that share their rows with a wider one (run under AddressSanitizer too).
+    void lanczosAnyWidth_data() {
+        QTest::addColumn<int>("width");
+        for (int w : {1, 3, 200, 321, 426, 428, 636, 854, 1366}) QTest::addRow("%d", w) << w;
+    }
+    void lanczosAnyWidth() {
+        QFETCH(int, width);
+        const QImage wide = Gradient(width + 7, 61);
+        const QImage src = wide.copy(0, 0, width, 61);
+        const QImage shared(wide.constBits(), width, 61, wide.bytesPerLine(), wide.format());
+        for (const QImage& from : {src, shared, src.convertToFormat(QImage::Format_RGB888)}) {
+            for (const QSize to : {QSize(426, 240), QSize(width * 2 + 1, 37), QSize(std::max(1, width / 3), 9)}) {
+                const QImage out = Pictures::ScaleLanczos(from, to);
+                QCOMPARE(out.size(), to);
+                // The gradient stays: dark red on the left, half red in the middle.
+                if (width < 8) continue;
+                QVERIFY(qRed(out.pixel(0, 0)) <= 40);
+                QVERIFY(qAbs(qRed(out.pixel(to.width() / 2, 0)) - 128) <= 24);
+            }
+        }
+    }
+
     void saveReplacesSafely() {
         const QString target = dir_.filePath("out/sub/picture.png");
         QVERIFY(Pictures::SaveImageAsPng(Gradient(40, 30), target));

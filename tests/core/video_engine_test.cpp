@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "browse/Pictures.h"
 #include "frames/engines/FfmpegEngine.h"
 #include "frames/engines/VideoEngine.h"
 #include "frames/engines/VlcEngine.h"
@@ -175,6 +176,47 @@ private slots:
         auto fb = QtConcurrent::run(run, &b, 11);
         const QStringList wa = fa.result(), wb = fb.result();
         QVERIFY2(wa.isEmpty() && wb.isEmpty(), qPrintable((wa + wb).join(", ")));
+    }
+
+    // Pictures of any width convert without writing outside their buffers (libswscale's
+    // vector code writes whole blocks past a row's end): grabs, playback and resampling of
+    // widths whose rows are not a multiple of its block size. Run under AddressSanitizer by
+    // `make asan-test`.
+    void pictureWidths_data() {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : {QSize(321, 241), QSize(200, 150), QSize(426, 240), QSize(428, 240),
+                                 QSize(636, 360), QSize(854, 480), QSize(1366, 768)})
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
+    }
+    void pictureWidths() {
+        QFETCH(QSize, size);
+        const QString file = clip(QString("w%1.mkv").arg(size.width()));
+        const bool odd = size.width() % 2 || size.height() % 2;
+        QStringList encoder{"-c:v", "libx264", "-preset", "ultrafast", "-g", "10", "-pix_fmt", odd ? "yuv444p" : "yuv420p"};
+        QString error;
+        QVERIFY2(MakeNumberedClipOfSize(file, size, 1, kFps, encoder, {}, &error), qPrintable(error));
+        FfmpegEngine engine(false);
+        QVERIFY2(engine.Open(file, QDeadlineTimer(4000), &error), qPrintable(error));
+        QCOMPARE(engine.PictureSize(), size);
+        for (int f : {0, 7, 13, 24}) {
+            const QImage picture = engine.Grab(f * kFrame, QDeadlineTimer(10000), nullptr, &error);
+            QVERIFY2(!picture.isNull(), qPrintable(error));
+            QCOMPARE(picture.size(), size);
+            QCOMPARE(ReadFrameNumber(picture), f);
+            // Resampled up and down to widths of every remainder.
+            for (const QSize to : {QSize(size.width() / 2 + 1, size.height() / 2 + 1), size + QSize(3, 1),
+                                   QSize(size.width() * 2 - 1, size.height())}) {
+                const QImage scaled = Pictures::ScaleLanczos(picture, to);
+                QCOMPARE(scaled.size(), to);
+            }
+        }
+        // Playback converts on its own thread: its pictures reach the surface whole.
+        engine.Seek(5 * kFrame);
+        QTRY_COMPARE_WITH_TIMEOUT(ReadFrameNumber(engine.Surface()->Picture()), 5, 30000);
+        engine.Play();
+        QTRY_VERIFY_WITH_TIMEOUT(ReadFrameNumber(engine.Surface()->Picture()) >= 20, 30000);
+        engine.Pause();
+        QCOMPARE(engine.Surface()->Picture().size(), size);
     }
 
     // A seek puts the picture on the surface and announces it.

@@ -26,6 +26,23 @@ bool MakeNumberedClip(const QString& path, double seconds, int fps, const QStrin
     return RunFfmpeg(args, error);
 }
 
+bool MakeNumberedClipOfSize(const QString& path, QSize size, double seconds, int fps, const QStringList& encoder,
+                            const QStringList& extra, QString* error) {
+    // The colour source makes even sizes only: an odd one is cut from the next even one.
+    const QString source = QString("color=c=black:s=%1x%2:r=%3:d=%4")
+                               .arg(size.width() + size.width() % 2)
+                               .arg(size.height() + size.height() % 2)
+                               .arg(fps)
+                               .arg(seconds);
+    const QString filters = QString("format=yuv444p,geq=lum='if(mod(floor(N/pow(2,floor(X/16))),2),235,16)':"
+                                    "cb=128:cr=128,crop=%1:%2:0:0")
+                                .arg(size.width())
+                                .arg(size.height());
+    QStringList args{"-f", "lavfi", "-i", source};
+    args << extra << "-vf" << filters << encoder << path;
+    return RunFfmpeg(args, error);
+}
+
 int ReadFrameNumber(const QImage& picture) {
     if (picture.width() < 160 || picture.height() < 120) return -1;
     int value = 0;

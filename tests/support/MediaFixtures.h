@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,10 @@ bool RunFfmpeg(const QStringList& args, QString* error = nullptr);
 // extra: arguments placed before the output name (format, offsets, audio mapping).
 bool MakeNumberedClip(const QString& path, double seconds, int fps, const QStringList& encoder,
                       const QStringList& extra = {}, QString* error = nullptr);
+
+// The same numbered clip at any size (odd sizes too: pass an encoder with a 4:4:4 format).
+bool MakeNumberedClipOfSize(const QString& path, QSize size, double seconds, int fps, const QStringList& encoder,
+                            const QStringList& extra = {}, QString* error = nullptr);
 
 // H.264 with B-frames and a keyframe every second (the usual clip of the tests).
 QStringList H264Encoder(int fps);

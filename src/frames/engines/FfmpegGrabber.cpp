@@ -9,6 +9,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "frames/SwsPictures.h"
+
 namespace {
 
 constexpr int64_t kNoTime = INT64_MIN;
@@ -96,7 +98,8 @@ bool FfmpegGrabber::Open(const QString& path, QDeadlineTimer deadline, QString* 
         if (error) *error = QStringLiteral("Could not render file (2)");
         return false;
     }
-    size_ = QSize(dec_->width, dec_->height);
+    shape_ = SwsPictures::ShapeOf(fmt, st, dec_->width, dec_->height);
+    size_ = shape_.Shown();
     // The demuxer stands at the start of the file: decoding from here is in order. Positions
     // count from the first picture, which may lie after the stream's start time.
     live_ = true;
@@ -322,17 +325,5 @@ FfmpegGrabber::Outcome FfmpegGrabber::GrabOnce(int64_t target, bool allowSkip, Q
 }
 
 QImage FfmpegGrabber::ToImage(const AVFrame* f) {
-    if (!f || f->width <= 0 || f->height <= 0) return {};
-    sws_ = sws_getCachedContext(sws_, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
-                                AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!sws_) return {};
-    const int cs = f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
-    sws_setColorspaceDetails(sws_, sws_getCoefficients(cs), f->color_range == AVCOL_RANGE_JPEG,
-                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-    QImage image(f->width, f->height, QImage::Format_RGB32);
-    if (image.isNull()) return {};
-    uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(sws_, f->data, f->linesize, 0, f->height, dst, dstStride);
-    return image;
+    return SwsPictures::FrameToImage(&sws_, f, shape_);
 }

@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 
+#include "frames/SwsPictures.h"
 #include "frames/engines/FfmpegInput.h"
 
 struct AVCodecContext;
@@ -66,7 +67,8 @@ private:
     int64_t endTicks_ = 0;   // start + stream length; 0 when unknown
     int64_t frameTicks_ = 0; // one picture's duration; 0 when unknown
     int64_t durationUs_ = 0;
-    QSize size_;
+    SwsPictures::DisplayShape shape_;
+    QSize size_; // as shown
     double fps_ = 0;
     bool allowSkip_ = true;
 

@@ -19,6 +19,7 @@ extern "C" {
 #include <QMediaDevices>
 #include <QMetaObject>
 
+#include "frames/SwsPictures.h"
 #include "frames/engines/FfmpegInput.h"
 #include "frames/engines/VideoEngine.h"
 
@@ -158,6 +159,8 @@ void FfmpegPlayer::Run() {
         return (av_rescale_q(ts, tb, AV_TIME_BASE_Q) - originUs) * 10;
     };
     av_seek_frame(fmt, -1, originUs + start_ / 10, AVSEEK_FLAG_BACKWARD);
+    const SwsPictures::DisplayShape shape =
+        vdec ? SwsPictures::ShapeOf(fmt, fmt->streams[vs], vdec->width, vdec->height) : SwsPictures::DisplayShape{};
 
     AVPacket* pkt = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
@@ -198,16 +201,8 @@ void FfmpegPlayer::Run() {
                 continue;
             }
             if (pos < start_) pictures.clear(); // keep only the last picture before the start
-            sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format),
-                                       frame->width, frame->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr,
-                                       nullptr, nullptr);
-            QImage image(frame->width, frame->height, QImage::Format_RGB32);
-            if (sws && !image.isNull()) {
-                uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-                int stride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
-                pictures.emplace_back(std::max(pos, start_), std::move(image));
-            }
+            QImage image = SwsPictures::FrameToImage(&sws, frame, shape);
+            if (!image.isNull()) pictures.emplace_back(std::max(pos, start_), std::move(image));
             av_frame_unref(frame);
         }
     };
