@@ -41,9 +41,10 @@ public:
         QString error;
     };
 
-    GrabPipeline(const std::vector<GrabEngine*>& engines, const QList<qint64>& positions, int timeoutMs)
+    GrabPipeline(const std::vector<GrabEngine*>& engines, const QList<qint64>& positions, int timeoutMs,
+                 QDeadlineTimer fileDeadline)
         : positions_(positions), slots_(size_t(positions.size())), timeoutMs_(timeoutMs),
-          lookAhead_(int(engines.size()) + 1) {
+          fileDeadline_(fileDeadline), lookAhead_(int(engines.size()) + 1) {
         for (GrabEngine* engine : engines)
             threads_.emplace_back([this, engine] { work(engine); });
     }
@@ -93,6 +94,7 @@ private:
                 index = int(next_++);
             }
             QDeadlineTimer deadline(timeoutMs_);
+            if (fileDeadline_ < deadline) deadline = fileDeadline_;
             QString error;
             QImage image = engine->Grab(positions_[index], deadline, &abortFlag_, &error);
             {
@@ -115,6 +117,7 @@ private:
     const QList<qint64> positions_;
     std::vector<Slot> slots_;
     const int timeoutMs_;
+    const QDeadlineTimer fileDeadline_;
     const int lookAhead_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -175,6 +178,12 @@ QString GenerationRun::FrameLogLine(int index, int count, qint64 position) {
         .arg(position)
         .arg(position / 10000000)
         .arg(seconds);
+}
+
+qint64 GenerationRun::FileTimeLimitMs(const GenerationOptions& options, int frames) {
+    const qint64 limit = qint64(options.openTimeoutMs) + options.pictureTimeoutMs +
+                         qint64(std::max(frames, 0)) * options.frameBudgetMs;
+    return std::min<qint64>(limit, options.fileTimeCapMs);
 }
 
 void GenerationRun::log(const QString& text) {
@@ -326,6 +335,7 @@ bool GenerationRun::prepareFile(const QString& path, QString* refusal) {
         engines_.push_back(std::move(engine));
     }
     if (!db_->SetCannotOpen(name, true, &error)) throw FileError{error};
+    fileClock_.start();
     if (!engines_[0]->Open(path, QDeadlineTimer(options_.openTimeoutMs), &error)) {
         if (error.isEmpty()) error = QStringLiteral("Timeout. Could not load video.");
         throw FileError{error};
@@ -380,6 +390,8 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
     QList<qint64> positions;
     for (int i = 1; i <= n; ++i)
         positions << options_.plan.position(i, n, stop);
+    const qint64 limitMs = FileTimeLimitMs(options_, n);
+    const QDeadlineTimer fileDeadline(std::max<qint64>(0, limitMs - fileClock_.elapsed()));
 
     // More engines on the same file, each grabbing other positions. The file opened once
     // already, so a second open that fails only costs speed.
@@ -392,7 +404,9 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
             engines_.push_back(std::move(engine));
         }
         QString openError;
-        if (!engines_[size_t(k)]->Open(path, QDeadlineTimer(options_.openTimeoutMs), &openError)) {
+        QDeadlineTimer openDeadline(options_.openTimeoutMs);
+        if (fileDeadline < openDeadline) openDeadline = fileDeadline;
+        if (!engines_[size_t(k)]->Open(path, openDeadline, &openError)) {
             qCWarning(lcGenerate) << "second engine could not open" << path << openError;
             break;
         }
@@ -402,7 +416,13 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
     encoder_->TakeFailures();
     bool canceled = false;
     {
-        GrabPipeline pipeline(grabbers, positions, options_.pictureTimeoutMs);
+        GrabPipeline pipeline(grabbers, positions, options_.pictureTimeoutMs, fileDeadline);
+        // Before a file fails: the grabs stop and the frames already queued are written.
+        const auto stopPipeline = [&] {
+            pipeline.Abort();
+            pipeline.abortFlag_ = true;
+            encoder_->WaitIdle();
+        };
         for (int i = 1; i <= n; ++i) {
             emit frameProgress(i, n, true);
             const qint64 pos = positions[i - 1];
@@ -411,12 +431,23 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
             waited.start();
             int rounds = 0;
             GrabPipeline::Slot slot = pipeline.Take(i - 1, [&] {
-                if (flagCancelFile_) pipeline.abortFlag_ = true;
+                if (flagCancelFile_ || fileDeadline.hasExpired()) pipeline.abortFlag_ = true;
                 if (waited.elapsed() >= 5000 * (rounds + 1)) {
                     ++rounds;
                     log(QStringLiteral("waiting for position to be set..."));
                 }
             });
+            if (slot.image.isNull() && fileDeadline.hasExpired() && !context_.flagCancelPressed) {
+                // Failed the way a crash would leave it: locked, with the reason stored.
+                const QString text = QStringLiteral("time limit of %1 s for the file passed. giving up video on "
+                                                    "frame #%2")
+                                         .arg(double(limitMs) / 1000.0)
+                                         .arg(i);
+                log(text);
+                db_->SetFileError(text, videoName, folder);
+                stopPipeline();
+                throw FileError{text, true};
+            }
             if (slot.image.isNull()) {
                 bool stored = false;
                 if (slot.timedOut) {
@@ -430,9 +461,7 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
                     stored = true;
                 }
                 qCInfo(lcGenerate) << "no picture for frame" << i << "of" << path << slot.error;
-                pipeline.Abort();
-                pipeline.abortFlag_ = true;
-                encoder_->WaitIdle();
+                stopPipeline();
                 throw FileError{QStringLiteral("Could not set position. Giving up file"), stored};
             }
             const QString framePath = options_.framesPath + videoName + FrameFiles::FrameSuffix(i, pos);
@@ -440,9 +469,7 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
             emit frameQueued(i, framePath);
             const auto failures = encoder_->TakeFailures();
             if (!failures.isEmpty()) {
-                pipeline.Abort();
-                pipeline.abortFlag_ = true;
-                encoder_->WaitIdle();
+                stopPipeline();
                 throw FileError{failures.first().error};
             }
             if (flagCancelFile_) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QSize>
@@ -48,6 +49,12 @@ struct GenerationOptions {
     int grabThreads = 2;
     int openTimeoutMs = 4000;
     int pictureTimeoutMs = 10000;
+    // The whole file, from its open to its last frame, gets at most the open deadline, one
+    // picture deadline and frameBudgetMs per planned frame, never more than fileTimeCapMs: an
+    // engine that takes nearly the picture deadline for every frame (libVLC on a stream with
+    // a time-stamp jump took 9 s a frame) gives up the file instead of stalling the batch.
+    int frameBudgetMs = 3000;
+    int fileTimeCapMs = 10 * 60 * 1000;
 };
 
 // Counts of one run.
@@ -98,6 +105,8 @@ public:
     static QString StatusText(int index, int count, const QString& path);
     // "frame # 1/13 Pos=514285714, 51sec  _p51,43."
     static QString FrameLogLine(int index, int count, qint64 position);
+    // The time limit of a file of frames planned frames under these options, in ms.
+    static qint64 FileTimeLimitMs(const GenerationOptions& options, int frames);
 
 signals:
     void logLine(const QString& text);
@@ -140,4 +149,5 @@ private:
     std::unique_ptr<LibraryDatabase> db_;
     std::vector<std::unique_ptr<GrabEngine>> engines_;
     std::unique_ptr<PngEncoderQueue> encoder_;
+    QElapsedTimer fileClock_; // started before the file's open
 };

@@ -393,6 +393,71 @@ private slots:
         QVERIFY(fx.marks("slow.avi").processed);
     }
 
+    // The time limit of a file: the open, one picture deadline and a budget per frame, capped.
+    void fileTimeLimit_data() {
+        QTest::addColumn<int>("open");
+        QTest::addColumn<int>("picture");
+        QTest::addColumn<int>("budget");
+        QTest::addColumn<int>("cap");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<qint64>("limit");
+        QTest::addRow("defaults, 10 frames") << 4000 << 10000 << 3000 << 600000 << 10 << qint64(44000);
+        QTest::addRow("defaults, 1 frame") << 4000 << 10000 << 3000 << 600000 << 1 << qint64(17000);
+        QTest::addRow("capped") << 4000 << 10000 << 3000 << 600000 << 1000 << qint64(600000);
+        QTest::addRow("no frames") << 4000 << 10000 << 3000 << 600000 << 0 << qint64(14000);
+    }
+    void fileTimeLimit() {
+        QFETCH(int, open);
+        QFETCH(int, picture);
+        QFETCH(int, budget);
+        QFETCH(int, cap);
+        QFETCH(int, frames);
+        QFETCH(qint64, limit);
+        GenerationOptions o;
+        o.openTimeoutMs = open;
+        o.pictureTimeoutMs = picture;
+        o.frameBudgetMs = budget;
+        o.fileTimeCapMs = cap;
+        QCOMPARE(GenerationRun::FileTimeLimitMs(o, frames), limit);
+        const GenerationOptions defaults;
+        QCOMPARE(GenerationRun::FileTimeLimitMs(defaults, 10), qint64(44000));
+    }
+
+    // An engine that takes a long time for every frame, each within the picture deadline,
+    // fails the file at its time limit: left locked with the reason stored, not processed,
+    // and the next file of the batch still runs.
+    void slowFileGivesUpAtItsTimeLimit() {
+        Fixture fx;
+        const QString slow = fx.addVideo("slow.avi");
+        const QString next = fx.addVideo("next.avi");
+        fx.script->grabDelayMs = 250;
+        auto options = fx.options(12);
+        options.pictureTimeoutMs = 20000; // never reached by one grab
+        options.fileTimeCapMs = 600;      // 12 frames of 250 ms on two engines need 1.5 s
+        GenerationRun run(fx.context, options);
+        QStringList log;
+        connect(&run, &GenerationRun::logLine, this, [&](const QString& l) { log << l; });
+        bool nextStarted = false;
+        connect(&run, &GenerationRun::statusText, this, [&](const QString& t) {
+            if (t.endsWith("next.avi")) {
+                nextStarted = true;
+                fx.script->grabDelayMs = 0;
+            }
+        });
+        const auto summary = run.Run({slow, next});
+        QCOMPARE(summary.failed, 1);
+        QCOMPARE(summary.processed, 1);
+        QVERIFY(nextStarted);
+        const Marks m = fx.marks("slow.avi");
+        QVERIFY(!m.processed);
+        QVERIFY(m.locked);
+        QVERIFY2(m.error.startsWith("time limit of 0.6 s for the file passed. giving up video on frame #"),
+                 qPrintable(m.error));
+        QCOMPARE(log.filter(m.error).size(), 2); // the line itself and the exception's details
+        QVERIFY2(summary.failures.first().endsWith(m.error), qPrintable(summary.failures.first()));
+        QVERIFY(fx.marks("next.avi").processed);
+    }
+
     // A frame that cannot be written fails the file: it is never marked processed with a
     // frame missing.
     void unwritableFrameFailsFile() {

@@ -1,5 +1,8 @@
 // Exact grabs, lengths and concurrency of the real engines on clips that show their frame number.
+#include <mutex>
+
 #include <QtConcurrent/QtConcurrentRun>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -29,6 +32,82 @@ QList<qint64> samplePositions() {
 int expectedFrame(qint64 position) {
     return int(std::min<qint64>(position / kFrame, kLastFrame));
 }
+
+// A still picture of known geometry: a 4-line blue band at the top, a green one from the
+// middle line down, a red one at the bottom.
+bool makeGeometryClip(const QString& path, const QString& size, const QString& sar, QString* error) {
+    const QString bands = "drawbox=x=0:y=0:w=iw:h=4:color=blue:t=fill,"
+                          "drawbox=x=0:y=ih/2:w=iw:h=4:color=green:t=fill,"
+                          "drawbox=x=0:y=ih-4:w=iw:h=4:color=red:t=fill,setsar=" +
+                          sar;
+    return RunFfmpeg(QStringList{"-f", "lavfi", "-i", "color=c=black:s=" + size + ":r=25:d=1", "-vf", bands,
+                                 "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path},
+                     error);
+}
+
+// The picture as the ffmpeg tool shows it: the width times the pixel aspect, then turned as
+// the rotation tag says (turn: the ffmpeg filter that does it, empty for none; the tag
+// rotate=90 is a quarter turn counter-clockwise, as the ffmpeg tool turns it itself).
+QImage referencePicture(const QString& clip, const QString& turn, const QString& png) {
+    const QString filters = "scale=trunc(iw*sar):ih,setsar=1" + (turn.isEmpty() ? QString() : "," + turn);
+    if (!RunFfmpeg({"-noautorotate", "-i", clip, "-frames:v", "1", "-vf", filters, png})) return {};
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
+}
+
+// The largest mean difference of one line (either way) between two pictures of one size,
+// 0..255 per channel.
+double worstLineDifference(const QImage& a, const QImage& b) {
+    double worst = 0;
+    const auto lineDiff = [&](bool columns, int i) {
+        const int n = columns ? a.height() : a.width();
+        qint64 sum = 0;
+        for (int k = 0; k < n; ++k) {
+            const QRgb p = columns ? a.pixel(i, k) : a.pixel(k, i);
+            const QRgb q = columns ? b.pixel(i, k) : b.pixel(k, i);
+            sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+        }
+        return double(sum) / (3.0 * n);
+    };
+    for (int y = 0; y < a.height(); ++y)
+        worst = std::max(worst, lineDiff(false, y));
+    for (int x = 0; x < a.width(); ++x)
+        worst = std::max(worst, lineDiff(true, x));
+    return worst;
+}
+
+// The messages of one logging category while it lives, every level.
+class CategoryLog {
+public:
+    explicit CategoryLog(const char* category) {
+        category_ = category;
+        lines_.clear();
+        QLoggingCategory::setFilterRules(QString("%1.debug=true").arg(category));
+        previous_ = qInstallMessageHandler(&CategoryLog::handler);
+    }
+    ~CategoryLog() {
+        qInstallMessageHandler(previous_);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    QStringList Lines(QtMsgType type) const {
+        std::lock_guard lock(mutex_);
+        QStringList out;
+        for (const auto& [t, text] : lines_)
+            if (t == type) out << text;
+        return out;
+    }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (context.category && category_ == context.category) {
+            std::lock_guard lock(mutex_);
+            lines_.append({type, text});
+        }
+    }
+    static inline QByteArray category_;
+    static inline QList<QPair<QtMsgType, QString>> lines_;
+    static inline std::mutex mutex_;
+    QtMessageHandler previous_ = nullptr;
+};
 
 } // namespace
 
@@ -105,6 +184,88 @@ private slots:
             return;
         }
         QVERIFY2(misses.isEmpty(), qPrintable(misses.join(", ")));
+    }
+
+    // The VLC engine gives the picture a player shows: the display size the ffmpeg tool
+    // reports (turned by the rotation tag, widened by the pixel aspect), nothing stretched or
+    // cut off at the bottom.
+    void vlcPictureGeometry_data() {
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("sar");
+        QTest::addColumn<QStringList>("tags"); // applied by a copy into a second mp4
+        QTest::addColumn<QSize>("display");
+        const QStringList none;
+        QTest::addRow("320x240") << "320x240" << "1" << none << QSize(320, 240);
+        QTest::addRow("640x360") << "640x360" << "1" << none << QSize(640, 360);
+        QTest::addRow("1280x720") << "1280x720" << "1" << none << QSize(1280, 720);
+        QTest::addRow("1920x1080") << "1920x1080" << "1" << none << QSize(1920, 1080);
+        const QStringList rotate90{"-metadata:s:v", "rotate=90"};
+        QTest::addRow("rotate=90") << "320x240" << "1" << rotate90 << QSize(240, 320);
+        QTest::addRow("SAR 2:1") << "320x240" << "2/1" << none << QSize(640, 240);
+        QTest::addRow("SAR 2:1 rotate=90") << "320x240" << "2/1" << rotate90 << QSize(240, 640);
+    }
+    void vlcPictureGeometry() {
+        if (!VlcEngine::IsAvailable()) QSKIP("libVLC is not available");
+        QFETCH(QString, size);
+        QFETCH(QString, sar);
+        QFETCH(QStringList, tags);
+        QFETCH(QSize, display);
+        const QString name = QString(QTest::currentDataTag()).replace(QRegularExpression("[^0-9a-zA-Z]"), "_");
+        const QString plain = clip("geometry_" + size + "_" + QString(sar).replace('/', '_') + ".mp4");
+        const QString tagged = clip("geometry_" + name + ".mp4");
+        QString error;
+        if (!QFile::exists(plain)) QVERIFY2(makeGeometryClip(plain, size, sar, &error), qPrintable(error));
+        const QString file = tags.isEmpty() ? plain : tagged;
+        if (!tags.isEmpty())
+            QVERIFY2(RunFfmpeg(QStringList{"-i", plain, "-c", "copy"} + tags + QStringList{tagged}, &error),
+                     qPrintable(error));
+        const QImage reference =
+            referencePicture(file, tags.isEmpty() ? QString() : "transpose=cclock", clip("geometry_" + name + ".png"));
+        QCOMPARE(reference.size(), display);
+
+        VlcEngine engine(false);
+        QVERIFY2(engine.Open(file, QDeadlineTimer(4000), &error), qPrintable(error));
+        QCOMPARE(engine.PictureSize(), display);
+        const QImage picture = engine.Grab(5000000, QDeadlineTimer(10000), nullptr, &error);
+        QVERIFY2(!picture.isNull(), qPrintable(error));
+        QCOMPARE(picture.size(), display);
+        const double worst = worstLineDifference(picture.convertToFormat(QImage::Format_RGB32), reference);
+        // Measured: 1 to 3 for the plain clips, 23 for the turned 2:1 one (the ffmpeg tool
+        // blurs the band edges there); one line out of place differs by about 85.
+        QVERIFY2(worst < 48, qPrintable(QString("a line differs by %1 on average").arg(worst)));
+        // The picture on the player's surface is the same size.
+        QCOMPARE(engine.Surface()->Picture().size(), display);
+    }
+
+    // libVLC's own messages stay at debug level and it does not probe hardware decoding: a
+    // good file opened and grabbed five times logs no warning; a file libVLC cannot play
+    // gives a warning that says so, with what libVLC reported.
+    void vlcLogsOnlyWhatMatters() {
+        if (!VlcEngine::IsAvailable()) QSKIP("libVLC is not available");
+        CategoryLog log("lumivault.engine.vlc");
+        QString error;
+        {
+            VlcEngine engine(false);
+            QVERIFY2(engine.Open(clip("clip.mp4"), QDeadlineTimer(4000), &error), qPrintable(error));
+            for (int f : {0, 20, 50, 80, 99})
+                QVERIFY2(!engine.Grab(f * kFrame, QDeadlineTimer(10000), nullptr, &error).isNull(), qPrintable(error));
+        }
+        QVERIFY2(log.Lines(QtWarningMsg).isEmpty(), qPrintable(log.Lines(QtWarningMsg).mid(0, 5).join("\n")));
+        QVERIFY2(log.Lines(QtCriticalMsg).isEmpty(), qPrintable(log.Lines(QtCriticalMsg).mid(0, 5).join("\n")));
+        const QStringList debug = log.Lines(QtDebugMsg);
+        QVERIFY2(debug.filter("converter").isEmpty() && debug.filter("recursion").isEmpty(),
+                 qPrintable(debug.filter("conver").mid(0, 3).join("\n")));
+        QVERIFY2(debug.size() < 200, qPrintable(QString::number(debug.size())));
+
+        QFile junk(clip("junk.mp4"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
+        junk.close();
+        VlcEngine engine(false);
+        QVERIFY(!engine.Open(junk.fileName(), QDeadlineTimer(4000), &error));
+        const QStringList warnings = log.Lines(QtWarningMsg);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().contains("junk.mp4") && warnings.first().contains(error), qPrintable(warnings.first()));
     }
 
     void lengthAgreesWithFfprobe_data() {

@@ -20,6 +20,13 @@ QImage ScriptedEngine::Grab(qint64 position, QDeadlineTimer deadline, const std:
                             QString* error) {
     ++script_->grabs;
     if (script_->onGrab) script_->onGrab(position);
+    for (QDeadlineTimer slow(script_->grabDelayMs); !slow.hasExpired();) {
+        if (cancel && *cancel) {
+            if (error) *error = QStringLiteral("cancelled");
+            return {};
+        }
+        QThread::msleep(5);
+    }
     if (!script_->grabError.isEmpty()) {
         if (error) *error = script_->grabError;
         return {};

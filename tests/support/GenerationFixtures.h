@@ -22,6 +22,7 @@ struct EngineScript {
     QString openError;                           // non-empty: every open fails with it
     QSet<qint64> hangPositions;                  // grabs there wait for the deadline or the cancel flag
     QString grabError;                           // non-empty: every grab fails with it at once
+    int grabDelayMs = 0;                         // every grab takes this long (less on cancel)
     std::function<void(qint64 position)> onGrab; // called when a grab starts (grabbing thread)
     std::atomic_int opens{0};
     std::atomic_int grabs{0};

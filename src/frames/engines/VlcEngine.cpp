@@ -9,21 +9,62 @@
 #include <vlc/vlc.h>
 
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include "frames/engines/FfmpegInput.h"
 
 Q_LOGGING_CATEGORY(lcVlc, "lumivault.engine.vlc", QtInfoMsg)
 
 namespace {
 
+// libVLC's own warnings and errors. Most of them are harmless (a refused hardware surface,
+// a module it tries and drops), so they go to our category at debug level; the last few
+// errors are kept and told as a warning only when an open or a grab of ours fails.
+std::mutex g_vlcErrorsMutex;
+QStringList g_vlcErrors;
+constexpr int kKeptVlcErrors = 6;
+
 void logCb(void*, int level, const libvlc_log_t*, const char* fmt, va_list args) {
     if (level < LIBVLC_WARNING) return;
     char line[1024];
     std::vsnprintf(line, sizeof line, fmt, args);
-    if (level >= LIBVLC_ERROR)
-        qCWarning(lcVlc).noquote() << line;
+    qCDebug(lcVlc).noquote() << "libVLC:" << line;
+    if (level >= LIBVLC_ERROR) {
+        std::lock_guard lock(g_vlcErrorsMutex);
+        g_vlcErrors << QString::fromLocal8Bit(line);
+        while (g_vlcErrors.size() > kKeptVlcErrors)
+            g_vlcErrors.removeFirst();
+    }
+}
+
+void clearVlcErrors() {
+    std::lock_guard lock(g_vlcErrorsMutex);
+    g_vlcErrors.clear();
+}
+
+// A failure of ours, with what libVLC reported since the operation began.
+void warnFailure(const QString& what, const QString& path, const QString& error) {
+    QStringList said;
+    {
+        std::lock_guard lock(g_vlcErrorsMutex);
+        said = g_vlcErrors;
+    }
+    said.removeDuplicates();
+    if (said.isEmpty())
+        qCWarning(lcVlc).noquote() << what << path << ":" << error;
     else
-        qCDebug(lcVlc).noquote() << line;
+        qCWarning(lcVlc).noquote() << what << path << ":" << error << "(libVLC:" << said.join("; ") + ")";
+}
+
+// Decoder outputs that live in graphics memory (VA-API, VDPAU). libVLC's decoder offers them
+// to the picture callbacks first; accepting one makes libVLC search its converters for a way
+// down to RV32, hundreds of failed attempts and log lines per start. Refusing them makes it
+// decode in software at once.
+bool isHardwareSurface(const char* chroma) {
+    return std::strncmp(chroma, "VAO", 3) == 0 || std::strncmp(chroma, "VDV", 3) == 0 ||
+           std::strncmp(chroma, "VDO", 3) == 0;
 }
 
 libvlc_instance_t* vlcInstance() {
@@ -38,7 +79,12 @@ libvlc_instance_t* vlcInstance() {
                               "--no-media-library",
                               "--no-drop-late-frames",
                               "--no-skip-frames",
-                              "--no-avcodec-hurry-up"};
+                              "--no-avcodec-hurry-up",
+                              // Grabs and the player decode in software: a graphics device
+                              // is neither needed nor probed.
+                              "--avcodec-hw=none"};
+        // libVLC's FFmpeg modules log through libav*'s own hook, which would print to stderr.
+        FfmpegInput::InstallLogHandler();
         libvlc_instance_t* i = libvlc_new(int(sizeof args / sizeof args[0]), args);
         if (i)
             libvlc_log_set(i, logCb, nullptr);
@@ -74,15 +120,26 @@ VlcEngine::~VlcEngine() {
 unsigned VlcEngine::SetupCb(void** opaque, char* chroma, unsigned* width, unsigned* height, unsigned* pitches,
                             unsigned* lines) {
     auto* self = static_cast<VlcEngine*>(*opaque);
+    if (isHardwareSurface(chroma)) return 0;
     std::memcpy(chroma, "RV32", 4);
+    // libVLC offers the decoder's buffer size (rounded up for the decoder, 320x240 comes as
+    // 320x258, 1920x1080 as 1920x1090) before rotation and without the pixel aspect. Asking
+    // for the display size instead makes libVLC scale the visible picture, rotated, into
+    // exactly that size; until the open has read the display size, the offer stands.
+    const int w = self->displayW_, h = self->displayH_;
+    if (w > 0 && h > 0) {
+        *width = unsigned(w);
+        *height = unsigned(h);
+    }
     std::lock_guard lock(self->pictureMutex_);
     self->bufWidth_ = *width;
     self->bufHeight_ = *height;
-    self->bufPitch_ = *width * 4;
+    // Rows and line count rounded up the way libVLC's own picture buffers are, so its
+    // converters may write whole vectors; the picture is the top-left width x height.
+    self->bufPitch_ = ((*width + 31) / 32) * 32 * 4;
     pitches[0] = self->bufPitch_;
-    lines[0] = *height;
-    // A few spare lines: decoders may write past the last visible line.
-    self->buffer_.assign(size_t(self->bufPitch_) * (*height + 32), 0);
+    lines[0] = ((*height + 31) / 32) * 32;
+    self->buffer_.assign(size_t(self->bufPitch_) * (lines[0] + 32), 0);
     return 1;
 }
 
@@ -100,12 +157,7 @@ void VlcEngine::UnlockCb(void* opaque, void*, void* const*) {
 }
 
 QImage VlcEngine::CopyPicture() {
-    // The buffer is padded; the visible size comes from libvlc_video_get_size.
-    int w = visibleW_, h = visibleH_;
-    if (w <= 0 || h <= 0 || unsigned(w) > bufWidth_ || unsigned(h) > bufHeight_) {
-        w = int(bufWidth_);
-        h = int(bufHeight_);
-    }
+    const int w = int(bufWidth_), h = int(bufHeight_);
     QImage image(w, h, QImage::Format_RGB32);
     if (image.isNull() || buffer_.empty()) return {};
     for (int y = 0; y < h; ++y) {
@@ -203,17 +255,46 @@ void VlcEngine::PauseAndWait() {
     }
 }
 
-void VlcEngine::UpdateVisibleSize() {
-    if (visibleW_ > 0 && visibleH_ > 0) return;
-    unsigned w = 0, h = 0;
-    for (int i = 0; i < 50; ++i) {
-        if (libvlc_video_get_size(player_, 0, &w, &h) == 0 && w > 0 && h > 0) break;
-        sleepMs(10);
+QSize VlcEngine::DisplaySize(unsigned width, unsigned height, unsigned sarNum, unsigned sarDen,
+                             int orientation) {
+    if (width == 0 || height == 0) return {};
+    qint64 w = width;
+    if (sarNum > 0 && sarDen > 0 && sarNum != sarDen) w = std::max<qint64>(1, qRound64(double(w) * sarNum / sarDen));
+    // libvlc_video_orient_t: the last four turn the picture a quarter (or transpose it).
+    const bool sideways = orientation >= libvlc_video_orient_left_top && orientation <= libvlc_video_orient_right_bottom;
+    return sideways ? QSize(int(height), int(w)) : QSize(int(w), int(height));
+}
+
+void VlcEngine::ReadTracks(QDeadlineTimer deadline) {
+    QSize display;
+    // The track list can trail the first picture by a moment (MPEG-TS: up to a few 10 ms).
+    for (int round = 0; round < 50 && !display.isValid(); ++round) {
+        if (round > 0) {
+            if (deadline.hasExpired()) break;
+            sleepMs(10);
+        }
+        fps_ = 0;
+        libvlc_media_track_t** tracks = nullptr;
+        const unsigned count = libvlc_media_tracks_get(media_, &tracks);
+        for (unsigned i = 0; i < count; ++i) {
+            if (tracks[i]->i_type != libvlc_track_video) continue;
+            const libvlc_video_track_t* video = tracks[i]->video;
+            if (!display.isValid())
+                display = DisplaySize(video->i_width, video->i_height, video->i_sar_num, video->i_sar_den,
+                                      int(video->i_orientation));
+            if (fps_ <= 0 && video->i_frame_rate_den > 0)
+                fps_ = double(video->i_frame_rate_num) / video->i_frame_rate_den;
+        }
+        if (tracks) libvlc_media_tracks_release(tracks, count);
     }
-    std::lock_guard lock(pictureMutex_);
-    visible_ = QSize(int(w), int(h));
-    visibleW_ = int(w);
-    visibleH_ = int(h);
+    if (!display.isValid()) {
+        // No track information: the size libVLC gave the callbacks.
+        std::lock_guard lock(pictureMutex_);
+        display = QSize(int(bufWidth_), int(bufHeight_));
+    }
+    visible_ = display;
+    displayW_ = display.width();
+    displayH_ = display.height();
 }
 
 bool VlcEngine::Open(const QString& path, QDeadlineTimer deadline, QString* error) {
@@ -229,6 +310,8 @@ bool VlcEngine::Open(const QString& path, QDeadlineTimer deadline, QString* erro
         return false;
     }
     std::lock_guard grab(grabMutex_);
+    clearVlcErrors();
+    displayW_ = displayH_ = 0;
     media_ = libvlc_media_new_path(instance, QFile::encodeName(path).constData());
     if (!media_) {
         if (error)
@@ -262,25 +345,33 @@ bool VlcEngine::Open(const QString& path, QDeadlineTimer deadline, QString* erro
         }
     }
     if (ok) {
-        UpdateVisibleSize();
-        fps_ = 0;
-        libvlc_media_track_t** tracks = nullptr;
-        const unsigned count = libvlc_media_tracks_get(media_, &tracks);
-        for (unsigned i = 0; i < count && fps_ <= 0; ++i)
-            if (tracks[i]->i_type == libvlc_track_video && tracks[i]->video->i_frame_rate_den > 0)
-                fps_ = double(tracks[i]->video->i_frame_rate_num) / tracks[i]->video->i_frame_rate_den;
-        if (tracks) libvlc_media_tracks_release(tracks, count);
+        ReadTracks(deadline);
+        bool sized;
+        {
+            std::lock_guard lock(pictureMutex_);
+            sized = int(bufWidth_) == displayW_ && int(bufHeight_) == displayH_;
+        }
+        if (!sized) {
+            // The first start took libVLC's buffer size; start again at the display size.
+            libvlc_media_player_stop(player_);
+            ok = StartAndWaitForPicture(deadline, nullptr, error);
+        }
+    }
+    if (ok) {
         libvlc_audio_set_volume(player_, volume_);
         PauseAndWait();
         path_ = path;
         return true;
     }
+    if (error) warnFailure(QStringLiteral("could not open"), path, *error);
     libvlc_media_player_stop(player_);
     libvlc_media_player_release(player_);
     libvlc_media_release(media_);
     player_ = nullptr;
     media_ = nullptr;
     lengthMs_ = 0;
+    visible_ = QSize();
+    displayW_ = displayH_ = 0;
     return false;
 }
 
@@ -295,7 +386,7 @@ void VlcEngine::Close() {
     path_.clear();
     lengthMs_ = 0;
     visible_ = QSize();
-    visibleW_ = visibleH_ = 0;
+    displayW_ = displayH_ = 0;
     fps_ = 0;
     surface_.Clear();
 }
@@ -319,7 +410,7 @@ qint64 VlcEngine::StopPosition() const {
 }
 
 QSize VlcEngine::PictureSize() const {
-    return QSize(visibleW_, visibleH_);
+    return QSize(displayW_, displayH_);
 }
 
 QImage VlcEngine::Grab(qint64 position, QDeadlineTimer deadline, const std::atomic_bool* cancel,
@@ -329,7 +420,7 @@ QImage VlcEngine::Grab(qint64 position, QDeadlineTimer deadline, const std::atom
         if (error) *error = QStringLiteral("No video is open");
         return {};
     }
-    UpdateVisibleSize();
+    clearVlcErrors();
     // libVLC drops the pictures before the time it starts at and shows the first one at or
     // after it; starting at the beginning of the picture on screen at the target makes that
     // picture the first one shown.
@@ -349,7 +440,11 @@ QImage VlcEngine::Grab(qint64 position, QDeadlineTimer deadline, const std::atom
         // and keep the last picture it shows.
         picture = CaptureFrom(std::max<qint64>(0, ms - 1000), true, deadline, cancel, &failure);
     }
-    if (picture.isNull() && error) *error = failure;
+    if (picture.isNull()) {
+        if (failure != QLatin1String("Canceled"))
+            warnFailure(QStringLiteral("no picture at %1 ms in").arg(ms), path_, failure);
+        if (error) *error = failure;
+    }
     return picture;
 }
 

@@ -27,6 +27,10 @@ public:
 
     // True when libVLC initialises in this process.
     static bool IsAvailable();
+    // The size a player shows a picture of width x height at: the width times the pixel aspect,
+    // turned when the orientation (libvlc_video_orient_t) is a quarter turn or a transpose.
+    static QSize DisplaySize(unsigned width, unsigned height, unsigned sarNum, unsigned sarDen,
+                             int orientation);
 
     EngineKind Kind() const override { return EngineKind::Vlc; }
     bool Open(const QString& path, QDeadlineTimer deadline, QString* error) override;
@@ -58,7 +62,8 @@ private:
     // Starts playback and waits until a picture arrived (or the state says it never will).
     bool StartAndWaitForPicture(QDeadlineTimer deadline, const std::atomic_bool* cancel, QString* error);
     void PauseAndWait();
-    void UpdateVisibleSize();
+    // Display size and frame rate of the open media from libVLC's track list.
+    void ReadTracks(QDeadlineTimer deadline);
     QImage CaptureFrom(qint64 ms, bool keepLast, QDeadlineTimer deadline, const std::atomic_bool* cancel,
                        QString* failure);
     QImage CopyPicture(); // under pictureMutex_
@@ -87,5 +92,6 @@ private:
     QImage lastShown_;
     QImage beforeSeek_;
     std::atomic<qint64> timeMs_{0};
-    std::atomic_int visibleW_{0}, visibleH_{0};
+    // The display size once the open has read it: the size the picture callbacks ask for.
+    std::atomic_int displayW_{0}, displayH_{0};
 };
