@@ -137,6 +137,7 @@ QString folderOf(const QString& path) {
 
 const QString GenerationRun::kAnotherVideoText =
     QStringLiteral("Another video is processing frames. Please try again later");
+const QString GenerationRun::kSkippedText = QStringLiteral("Skipped, a frame picture or lock file: ");
 
 GenerationRun::GenerationRun(AppContext& context, GenerationOptions options, QObject* parent)
     : QObject(parent), context_(context), options_(std::move(options)) {
@@ -161,9 +162,8 @@ void GenerationRun::CancelBatch() {
 }
 
 QString GenerationRun::StatusText(int index, int count, const QString& path) {
-    QString name = fileNameOf(path);
-    name.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    return QStringLiteral("File %1 of %2").arg(index).arg(count) + QStringLiteral(": ") + name;
+    // Shown in plain-text labels and the CLI's bar: "&" stays as it is.
+    return QStringLiteral("File %1 of %2").arg(index).arg(count) + QStringLiteral(": ") + fileNameOf(path);
 }
 
 QString GenerationRun::FrameLogLine(int index, int count, qint64 position) {
@@ -204,12 +204,15 @@ GenerationSummary GenerationRun::Run(const QStringList& list, bool resetCancel) 
     } release;
 
     QStringList files;
+    QStringList skipped;
     for (const QString& entry : list) {
         // Frame pictures and lock files are never videos; only the name counts, so a folder
         // such as "/media/x.png.d/" does not hide its videos.
         const QString name = fileNameOf(entry);
-        if (name.contains(QLatin1String(".png")) || name.contains(QLatin1String(".lock"))) continue;
-        files << entry;
+        if (name.contains(QLatin1String(".png")) || name.contains(QLatin1String(".lock")))
+            skipped << entry;
+        else
+            files << entry;
     }
     summary.files = int(files.size());
 
@@ -220,6 +223,8 @@ GenerationSummary GenerationRun::Run(const QStringList& list, bool resetCancel) 
 
     emit overallProgress(0);
     log(QStringLiteral("Generating frames"));
+    for (const QString& entry : std::as_const(skipped))
+        log(kSkippedText + entry);
     const int count = int(files.size());
     for (int i = 0; i < count && !flagCancelBatch_; ++i) {
         emit overallProgress(int(100LL * i / count));
@@ -417,6 +422,12 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
                     log(QStringLiteral("waiting for position to be set..."));
                 }
             });
+            if (slot.image.isNull() && !slot.timedOut && context_.flagCancelPressed) {
+                // The user's cancel stopped the grab: the file ends like a cancel between two
+                // frames, with nothing stored against it.
+                canceled = true;
+                break;
+            }
             if (slot.image.isNull()) {
                 bool stored = false;
                 if (slot.timedOut) {
