@@ -140,6 +140,7 @@ QString folderOf(const QString& path) {
 
 const QString GenerationRun::kAnotherVideoText =
     QStringLiteral("Another video is processing frames. Please try again later");
+const QString GenerationRun::kSkippedText = QStringLiteral("Skipped, a frame picture or lock file: ");
 
 GenerationRun::GenerationRun(AppContext& context, GenerationOptions options, QObject* parent)
     : QObject(parent), context_(context), options_(std::move(options)) {
@@ -164,9 +165,8 @@ void GenerationRun::CancelBatch() {
 }
 
 QString GenerationRun::StatusText(int index, int count, const QString& path) {
-    QString name = fileNameOf(path);
-    name.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    return QStringLiteral("File %1 of %2").arg(index).arg(count) + QStringLiteral(": ") + name;
+    // Shown in plain-text labels and the CLI's bar: "&" stays as it is.
+    return QStringLiteral("File %1 of %2").arg(index).arg(count) + QStringLiteral(": ") + fileNameOf(path);
 }
 
 QString GenerationRun::FrameLogLine(int index, int count, qint64 position) {
@@ -213,12 +213,15 @@ GenerationSummary GenerationRun::Run(const QStringList& list, bool resetCancel) 
     } release;
 
     QStringList files;
+    QStringList skipped;
     for (const QString& entry : list) {
         // Frame pictures and lock files are never videos; only the name counts, so a folder
         // such as "/media/x.png.d/" does not hide its videos.
         const QString name = fileNameOf(entry);
-        if (name.contains(QLatin1String(".png")) || name.contains(QLatin1String(".lock"))) continue;
-        files << entry;
+        if (name.contains(QLatin1String(".png")) || name.contains(QLatin1String(".lock")))
+            skipped << entry;
+        else
+            files << entry;
     }
     summary.files = int(files.size());
 
@@ -229,6 +232,8 @@ GenerationSummary GenerationRun::Run(const QStringList& list, bool resetCancel) 
 
     emit overallProgress(0);
     log(QStringLiteral("Generating frames"));
+    for (const QString& entry : std::as_const(skipped))
+        log(kSkippedText + entry);
     const int count = int(files.size());
     for (int i = 0; i < count && !flagCancelBatch_; ++i) {
         emit overallProgress(int(100LL * i / count));
@@ -437,7 +442,7 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
                     log(QStringLiteral("waiting for position to be set..."));
                 }
             });
-            if (slot.image.isNull() && fileDeadline.hasExpired() && !context_.flagCancelPressed) {
+            if (slot.image.isNull() && fileDeadline.hasExpired() && !flagCancelFile_) {
                 // Failed the way a crash would leave it: locked, with the reason stored.
                 const QString text = QStringLiteral("time limit of %1 s for the file passed. giving up video on "
                                                     "frame #%2")
@@ -447,6 +452,12 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
                 db_->SetFileError(text, videoName, folder);
                 stopPipeline();
                 throw FileError{text, true};
+            }
+            if (slot.image.isNull() && !slot.timedOut && flagCancelFile_) {
+                // The user's cancel stopped the grab: the file ends like a cancel between two
+                // frames, with nothing stored against it.
+                canceled = true;
+                break;
             }
             if (slot.image.isNull()) {
                 bool stored = false;

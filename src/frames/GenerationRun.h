@@ -101,7 +101,10 @@ public:
     static bool CaptureRunning();
 
     static const QString kAnotherVideoText;
-    // "File 3 of 7: a && b.avi" (an "&" doubled so that it is no accelerator).
+    // The log line's start for a list entry that is passed over as a frame picture or a
+    // lock file (its name contains ".png" or ".lock"); the entry follows.
+    static const QString kSkippedText;
+    // "File 3 of 7: a & b.avi", the name as it is (every label showing it is plain text).
     static QString StatusText(int index, int count, const QString& path);
     // "frame # 1/13 Pos=514285714, 51sec  _p51,43."
     static QString FrameLogLine(int index, int count, qint64 position);

@@ -112,9 +112,15 @@ TFileTypeList ScanLibraryRows(const QList<LibraryPathRow>& rows, const std::atom
                 progress->setStep(QStringLiteral("Merging files: ") + formatCount(i + 1) +
                                   QStringLiteral(" of ") + n);
             TFileType& f = files[i];
-            // Frames and lock files never enter the library (exact case, anywhere in the name).
+            // Frames and lock files never enter the library (exact case, anywhere in the name);
+            // the log says which, so that a video named so is not lost without a word.
             const QByteArrayView name = nativeName(f);
-            if (name.isEmpty() || f.Size == 0 || contains(name, ".lock") || contains(name, ".png")) continue;
+            if (name.isEmpty() || f.Size == 0) continue;
+            if (contains(name, ".lock") || contains(name, ".png")) {
+                qCInfo(lcScan).noquote() << QStringLiteral("Left out, a frame picture or lock file: ") +
+                                                f.FullFileName();
+                continue;
+            }
             if (kept != i) files[kept] = std::move(f);
             ++kept;
         }

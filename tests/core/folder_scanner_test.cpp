@@ -362,6 +362,10 @@ private slots:
         QVERIFY(WriteFile(nat(r + "V/Sub/inner.mkv")));
 
         LibraryPathRow outer{r + "V/", {}, {}, true};
+        // What is left out by name is logged.
+        for (const char* name : {"clip.png.avi", "clip.lock.mpg"})
+            QTest::ignoreMessage(QtInfoMsg,
+                                 qPrintable("Left out, a frame picture or lock file: " + r + "V/" + name));
         QCOMPARE(relative(r, LibraryScan::ScanLibraryRows({outer})),
                  (QStringList{"V/Sub/inner.avi", "V/clip.avi"}));
         // ScanFolders itself lists what the library scan leaves out.

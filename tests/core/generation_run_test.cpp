@@ -106,7 +106,7 @@ private slots:
         // The line carries the position in the form the frame names are read with.
         QCOMPARE(FrameFiles::FramePositionSeconds(GenerationRun::FrameLogLine(2, 4, 500000000)), 50.0);
         QCOMPARE(GenerationRun::StatusText(2, 7, "/v/Tom & Jerry.avi"),
-                 QString("File 2 of 7: Tom && Jerry.avi"));
+                 QString("File 2 of 7: Tom & Jerry.avi"));
     }
 
     void outcomes_data() {
@@ -142,13 +142,11 @@ private slots:
         QTest::newRow("cancel between frames")
             << 60000.0 << 1000 << "" << 0 << 2 << 0 << false << false << false << ""
             << (QStringList{"Generating frames"} + framesUpTo(2) + QStringList{"Canceled", "Done"}) << 2;
+        // A cancel is the user's choice, not a fault of the file: nothing is stored as its
+        // error, it is not left locked, and the frames already taken stay in the bucket.
         QTest::newRow("cancel during a wait")
-            << 60000.0 << 1000 << "" << 3 << 0 << 3 << false << true << false
-            << "Could not set position. Giving up file"
-            << (QStringList{"Generating frames"} + framesUpTo(3) +
-                QStringList{processing + "Could not set position. Giving up file, file={path}", "Canceled",
-                            "Done"})
-            << 2;
+            << 60000.0 << 1000 << "" << 3 << 0 << 3 << false << false << false << ""
+            << (QStringList{"Generating frames"} + framesUpTo(3) + QStringList{"Canceled", "Done"}) << 2;
         QTest::newRow("cannot be opened")
             << 60000.0 << 1000 << "Could not open: no video stream" << 0 << 0 << 0 << false << true << true
             << "Could not open: no video stream"
@@ -224,7 +222,7 @@ private slots:
         QCOMPARE(processedNames, processed ? QStringList{name} : QStringList{});
         QCOMPARE(summary.processed, processed ? 1 : 0);
         QCOMPARE(summary.canceled, cancelAfterFrame || cancelDuringFrame);
-        QCOMPARE(summary.failed, (!processed && !(cancelAfterFrame && !cancelDuringFrame)) ? 1 : 0);
+        QCOMPARE(summary.failed, (!processed && !cancelAfterFrame && !cancelDuringFrame) ? 1 : 0);
         if (bytes == 0) QCOMPARE(messages, QStringList{"Video file is offline"});
 
         // The old frame is gone in every case; the new ones sit in the bucket, each the
@@ -262,6 +260,9 @@ private slots:
                  (QStringList{"File 1 of 3: a.avi", "File 2 of 3: gone.avi", "File 3 of 3: b.avi", "Done"}));
         QVERIFY(log.contains("File not found: " + missing));
         QCOMPARE(log.first(), QString("Generating frames"));
+        // The entries passed over are named in the log, right after the first line.
+        QCOMPARE(log.mid(1, 2), (QStringList{"Skipped, a frame picture or lock file: " + fx.videos + "a.avi.lock",
+                                             "Skipped, a frame picture or lock file: " + fx.videos + "thumb.png"}));
         QCOMPARE(log.last(), QString("Done"));
         QCOMPARE(fx.bucketFrames("b.avi").size(), 3);
         QVERIFY(fx.marks("a.avi").processed);

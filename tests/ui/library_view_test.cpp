@@ -16,6 +16,7 @@
 #include "browse/ui/LibraryView.h"
 #include "library/Library.h"
 #include "support/BrowseFixtures.h"
+#include "util/Formats.h"
 
 namespace {
 
@@ -222,6 +223,43 @@ private slots:
         view.videoDateTimeFrom()->setDate(QDate(2026, 5, 6));
         QCOMPARE(view.slideBar1()->value(), 68);
         QVERIFY(view.timerSearchVideos()->isActive());
+    }
+
+    // The To end on today moves on with the clock past midnight, so a file of the new day
+    // is shown; a To day the user picked in the past stays where it was put.
+    void toDateFollowsTheDay() {
+        Library library;
+        using BrowseFixtures::Add;
+        Add(library, {.fileName = "late.mp4", .dateM = Formats::DateTimeToDays(QDateTime(QDate(2026, 6, 15), QTime(23, 50)))});
+        Add(library, {.fileName = "after midnight.mp4",
+                      .dateM = Formats::DateTimeToDays(QDateTime(QDate(2026, 6, 16), QTime(0, 20)))});
+        BrowseFixtures::Match(library);
+        QDateTime clock(QDate(2026, 6, 15), QTime(23, 55));
+        LibraryView view(nullptr, [&clock] { return clock; });
+        view.setLibrary(&library);
+        view.RefilterNoDelay();
+        QCOMPARE(Names(view), QStringList{"late.mp4"});
+
+        clock = QDateTime(QDate(2026, 6, 16), QTime(0, 30));
+        view.RefilterNoDelay();
+        QCOMPARE(view.videoDateTimeTo()->date(), QDate(2026, 6, 16));
+        QCOMPARE(view.slideBar2()->value(), 100);
+        QCOMPARE(view.labelRangeDays2()->text(), QString("0s"));
+        QCOMPARE(Names(view).size(), 2);
+        QVERIFY(Names(view).contains("after midnight.mp4"));
+
+        // Set back by hand: it no longer follows.
+        view.videoDateTimeTo()->setDate(QDate(2026, 6, 14));
+        clock = QDateTime(QDate(2026, 6, 17), QTime(9, 0));
+        view.RefilterNoDelay();
+        QCOMPARE(view.videoDateTimeTo()->date(), QDate(2026, 6, 14));
+        QVERIFY(Names(view).isEmpty());
+        // Moved to today again: it follows again.
+        view.slideBar2()->setValue(100);
+        QCOMPARE(view.videoDateTimeTo()->date(), QDate(2026, 6, 17));
+        clock = QDateTime(QDate(2026, 6, 18), QTime(0, 1));
+        view.RefilterNoDelay();
+        QCOMPARE(view.videoDateTimeTo()->date(), QDate(2026, 6, 18));
     }
 
     void selectionSettlesAfterTheTimer() {

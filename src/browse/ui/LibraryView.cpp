@@ -224,6 +224,7 @@ LibraryFilterOptions LibraryView::filterOptions() const {
 // --- rows ------------------------------------------------------------------------------------
 
 void LibraryView::RefilterNoDelay() {
+    followToday();
     TVideoFile* previous = selectedVideoFile_;
     SaveSelectionEx();
     const bool hadSelection = !selectedRecordId_.isEmpty();
@@ -483,6 +484,7 @@ void LibraryView::onSliderMoved(QSlider* bar) {
         const QSignalBlocker block(edit);
         edit->setDate(date.date());
     }
+    if (bar == slideBar2_) toFollowsToday_ = date.date() == now().date();
     updateRangeLabels();
     restartSearchTimer();
     placeNavyBar();
@@ -491,6 +493,7 @@ void LibraryView::onSliderMoved(QSlider* bar) {
 void LibraryView::onDateEdited(bool from) {
     QSlider* bar = from ? slideBar1_ : slideBar2_;
     QDateEdit* edit = from ? videoDateTimeFrom_ : videoDateTimeTo_;
+    if (!from) toFollowsToday_ = edit->date() == now().date();
     {
         const QSignalBlocker block(bar);
         bar->setValue(DateRange::DateToSlider(edit->date(), now(), from));
@@ -499,6 +502,20 @@ void LibraryView::onDateEdited(bool from) {
     placeNavyBar();
     // Both ends restart the filter timer, so a new To day shows without another input.
     restartSearchTimer();
+}
+
+void LibraryView::followToday() {
+    const QDateTime current = now();
+    if (!toFollowsToday_ || videoDateTimeTo_->date() == current.date()) return;
+    {
+        const QSignalBlocker b1(videoDateTimeTo_), b2(slideBar1_), b3(slideBar2_);
+        videoDateTimeTo_->setDate(current.date());
+        // The bars count back from today, so both move under their dates.
+        slideBar1_->setValue(DateRange::DateToSlider(videoDateTimeFrom_->date(), current, true));
+        slideBar2_->setValue(DateRange::DateToSlider(videoDateTimeTo_->date(), current, false));
+    }
+    updateRangeLabels();
+    placeNavyBar();
 }
 
 void LibraryView::updateRangeLabels() {

@@ -144,6 +144,8 @@ private:
     void onDateEdited(bool from);
     void placeNavyBar();
     void updateRangeLabels();
+    // While the To end stands on today, it moves on with the clock (past midnight too).
+    void followToday();
     // The design layout, each column widened where this font needs more room for its caption
     // or its fixed-format texts (the design widths were made for a smaller font).
     QList<ColumnSpec> designLayout() const;
@@ -154,6 +156,8 @@ private:
     QDateTime now() const;
 
     Clock clock_;
+    // The To end was set to the day it was then (at start, or by the user): it stays on today.
+    bool toFollowsToday_ = true;
     Library* library_ = nullptr;
     LibraryRows rows_;
     LibraryTableModel* model_ = nullptr;

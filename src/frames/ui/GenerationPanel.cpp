@@ -390,7 +390,10 @@ QStringList GenerationPanel::ListFolderVideos(const QString& folder, bool withSu
     const TFileTypeList found = ScanFolders({folder}, withSubfolders, splitMasks(masks), {});
     for (const TFileType& f : found) {
         const QString path = f.FullFileName();
-        if (path.contains(QLatin1String(".lock")) || path.contains(QLatin1String(".png"))) continue;
+        if (path.contains(QLatin1String(".lock")) || path.contains(QLatin1String(".png"))) {
+            qCInfo(lcScan).noquote() << QStringLiteral("Left out, a frame picture or lock file: ") + path;
+            continue;
+        }
         out << path;
     }
     return out;
