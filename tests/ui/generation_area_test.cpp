@@ -101,9 +101,11 @@ struct Fixture {
     QString addClip(const ClipSpec& clip) {
         const QString path = videos + clip.name;
         QString error;
-        if (!MediaFixtures::MakeNumberedClip(path, clip.seconds, 5,
-                                             MediaFixtures::H264Encoder(5) + QStringList{"-s", clip.size}, {},
-                                             &error))
+        // Square pixels: a "-s" of another shape would give the clip a pixel aspect, and so
+        // another display size than the one named.
+        const QStringList wh = QString(clip.size).split(u'x');
+        if (!MediaFixtures::MakeNumberedClipOfSize(path, QSize(wh[0].toInt(), wh[1].toInt()), clip.seconds, 5,
+                                                   MediaFixtures::H264Encoder(5), {}, &error))
             qWarning() << error;
         const QByteArray checksum = LibraryFixtures::FakeChecksum(QFileInfo(path).size(), ++seed);
         LibraryFixtures::InsertFileRow(db, clip.name, videos, QFileInfo(path).size(), checksum);
