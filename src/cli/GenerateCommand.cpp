@@ -12,7 +12,9 @@
 
 #include "frames/GenerationSetup.h"
 #include "library/FrameFiles.h"
+#include "library/Library.h"
 #include "library/LibraryDatabase.h"
+#include "library/LibrarySession.h"
 #include "settings/AppContext.h"
 #include "settings/DataLocations.h"
 #include "settings/InstanceGuard.h"
@@ -176,15 +178,22 @@ int runGenerate(CliContext& ctx) {
     AppContext& context = session.context;
     QString error;
     const QString dbPath = LibraryDatabase::PathIn(context.settingsFolder);
-    if (!LibraryDatabase::CreateIfMissing(dbPath, &error)) {
-        ctx.err << error << "\n";
-        return CliUsageError;
-    }
+    // The same checks as start-up, and the load: a library that cannot be loaded is never
+    // written (its frames, marks and details stay as they are).
     LibraryDatabase db(dbPath);
-    QString message;
-    if (!db.Open(&error) || db.CheckDatabase(&message) != 0 || !db.UpgradeSchema(&error)) {
-        ctx.err << (message.isEmpty() ? error : message) << "\n";
-        return CliUsageError;
+    {
+        Library library;
+        QStringList messages;
+        if (!LibrarySession::Open(context, db, library, &error, &messages)) {
+            ctx.err << error << "\n";
+            return CliUsageError;
+        }
+        if (context.libraryReadOnly) {
+            for (const QString& m : std::as_const(messages))
+                ctx.err << m << "\n";
+            ctx.err << LibraryDatabase::ReadOnlyText() << "\n";
+            return CliUsageError;
+        }
     }
     QStringList list;
     if (files.isEmpty()) {

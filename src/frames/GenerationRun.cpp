@@ -200,6 +200,16 @@ GenerationSummary GenerationRun::Run(const QStringList& list, bool resetCancel) 
     GenerationSummary summary;
     if (resetCancel) ResetCancel();
 
+    // A library that could not be loaded is never written: the batch is refused before any
+    // frame or mark is touched.
+    if (LibraryDatabase::WritesRefusedFor(options_.databasePath)) {
+        const QString text = LibraryDatabase::ReadOnlyText();
+        emit message(text);
+        summary.failed = int(list.size());
+        summary.failures << text;
+        return summary;
+    }
+
     // One capture at a time in the process; refused before any file is touched.
     bool expected = false;
     if (!g_captureRunning.compare_exchange_strong(expected, true)) {

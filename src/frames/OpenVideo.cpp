@@ -52,6 +52,12 @@ QString OpenVideo::Hhmmss(qint64 seconds) {
     return Formats::SecondsToHms(seconds);
 }
 
+LibraryDatabase* OpenVideo::writableDb() const {
+    // A library that could not be loaded is never written: the video still opens and plays,
+    // without the crash-guard marks and the details.
+    return db_ && !db_->WritesRefused() ? db_ : nullptr;
+}
+
 bool OpenVideo::WithLibrary(const std::function<void()>& step) {
     if (!library_) return false;
     if (!libraryGate_) {
@@ -123,13 +129,13 @@ bool OpenVideo::LoadVideo(const QString& path, bool shiftHeld) {
         if (!engine_) throw LoadVideoError(QStringLiteral("No video engine"));
         // The mark is on disk before the engine touches the file: a crash or hang leaves it.
         QString dbError;
-        if (db_ && !db_->SetCannotOpen(name, true, &dbError))
+        if (writableDb() && !db_->SetCannotOpen(name, true, &dbError))
             throw LoadVideoError(QStringLiteral("Could not mark the file before opening it: ") + dbError);
         QString error;
         if (engine_->IsOpen()) engine_->Close();
         if (!engine_->Open(path, QDeadlineTimer(kOpenTimeoutMs), &error)) throw LoadVideoError(error);
         flagVideoLoaded = true;
-        if (db_ && !db_->SetCannotOpen(name, false, &dbError))
+        if (writableDb() && !db_->SetCannotOpen(name, false, &dbError))
             throw LoadVideoError(QStringLiteral("Could not clear the file's mark: ") + dbError);
         RecordVideoDetails(path);
     } catch (const LoadVideoError& e) {
@@ -175,7 +181,7 @@ bool OpenVideo::TryLoadVideo(const QString& path, bool shiftHeld) {
         return LoadVideo(path, shiftHeld);
     } catch (const LoadVideoError& e) {
         view_->ShowLoadError(e.message());
-        if (db_) db_->SetFileError(e.message(), QFileInfo(path).fileName(), FolderOf(path));
+        if (writableDb()) db_->SetFileError(e.message(), QFileInfo(path).fileName(), FolderOf(path));
         return false;
     }
 }
@@ -215,7 +221,7 @@ void OpenVideo::RecordVideoDetails(const QString& path) {
         record = *entry;
     });
     if (!found) return;
-    if (changed && db_) {
+    if (changed && writableDb()) {
         QString message;
         if (db_->UpdateVideoDetails(record, &message) != DbResult::Ok)
             view_->AddGenerationLog(QStringLiteral("Could not store the video details: ") + message);
@@ -285,7 +291,7 @@ bool OpenVideo::WaitForPicture(int frameNumber) {
             const QString text = QStringLiteral("could not set position. giving up video on frame #") +
                                  QString::number(frameNumber);
             view_->AddGenerationLog(text);
-            if (db_ && !lastLoadedVideoFn.isEmpty())
+            if (writableDb() && !lastLoadedVideoFn.isEmpty())
                 db_->SetFileError(text, QFileInfo(lastLoadedVideoFn).fileName(), FolderOf(lastLoadedVideoFn));
             break;
         }

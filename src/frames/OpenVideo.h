@@ -110,6 +110,7 @@ private:
     void ConnectEngine();
     QString FolderOf(const QString& path) const;
     bool WithLibrary(const std::function<void()>& step);
+    LibraryDatabase* writableDb() const;
 
     VideoEngine* engine_;
     Library* library_;

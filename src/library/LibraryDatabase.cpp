@@ -1,11 +1,13 @@
 #include "library/LibraryDatabase.h"
 
 #include <atomic>
+#include <mutex>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -110,6 +112,15 @@ QString cutErrorMessage(const QString& message) {
     qsizetype n = LibraryDatabase::kErrorMsgMaxLength;
     if (message.at(n - 1).isHighSurrogate()) --n; // never split a character
     return message.left(n);
+}
+
+// The database files whose library could not be loaded (see LibraryDatabase::RefuseWrites).
+std::mutex g_refusedMutex;
+QSet<QString> g_refused;
+std::atomic_int g_refusals{0};
+
+QString refusalKey(const QString& filePath) {
+    return QDir::cleanPath(QFileInfo(filePath).absoluteFilePath());
 }
 
 // Opens, prepares and runs a statement with the values bound in order.
@@ -218,7 +229,43 @@ LibraryDatabase::~LibraryDatabase() {
 }
 
 QSqlDatabase LibraryDatabase::connection() const {
-    return QSqlDatabase::database(connectionName_, false);
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    // A connection opened before its file was refused is switched over at its next use.
+    const int refusals = g_refusals.load();
+    if (refusals != refusalsSeen_ && db.isOpen()) {
+        refusalsSeen_ = refusals;
+        if (WritesRefused()) QSqlQuery(db).exec(QStringLiteral("PRAGMA query_only = 1"));
+    }
+    return db;
+}
+
+void LibraryDatabase::RefuseWrites(const QString& filePath) {
+    {
+        std::lock_guard<std::mutex> lock(g_refusedMutex);
+        g_refused.insert(refusalKey(filePath));
+    }
+    ++g_refusals;
+    qCWarning(lcLibrary) << "no writes to" << filePath << "from now on: the library was not loaded";
+}
+
+bool LibraryDatabase::WritesRefusedFor(const QString& filePath) {
+    if (g_refusals.load() == 0) return false;
+    const QString key = refusalKey(filePath);
+    std::lock_guard<std::mutex> lock(g_refusedMutex);
+    return g_refused.contains(key);
+}
+
+QString LibraryDatabase::ReadOnlyText() {
+    return QStringLiteral("The library was not loaded, so nothing is written to it: data that was not read "
+                          "is never written over. Start the program again once the database is repaired.");
+}
+
+bool LibraryDatabase::allowed(const QString& statement, QString* error) const {
+    if (!WritesRefused()) return true;
+    const QStringView text = QStringView(statement).trimmed();
+    if (text.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) return true;
+    setError(error, ReadOnlyText());
+    return false;
 }
 
 bool LibraryDatabase::isOpen() const {
@@ -249,6 +296,7 @@ bool LibraryDatabase::Open(QString* error) {
 }
 
 void LibraryDatabase::Close() {
+    refusalsSeen_ = -1;
     if (!QSqlDatabase::contains(connectionName_)) return;
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
@@ -325,6 +373,7 @@ bool LibraryDatabase::UpgradeSchema(QString* error) {
 
 bool LibraryDatabase::Select(QSqlQuery& query, const QString& statement, const QVariantList& args,
                              QString* error) {
+    if (!allowed(statement, error)) return false;
     query = QSqlQuery(connection());
     query.setForwardOnly(true);
     return run(query, statement, args, error);
@@ -332,6 +381,7 @@ bool LibraryDatabase::Select(QSqlQuery& query, const QString& statement, const Q
 
 bool LibraryDatabase::Exec(const QString& statement, const QVariantList& args, int* rowsAffected,
                            QString* error) {
+    if (!allowed(statement, error)) return false;
     QSqlQuery q(connection());
     if (!run(q, statement, args, error)) return false;
     if (rowsAffected) *rowsAffected = q.numRowsAffected();
@@ -351,6 +401,7 @@ bool LibraryDatabase::QueryInteger(const QString& statement, const QVariantList&
 
 bool LibraryDatabase::InsertSnapshotRecord(QChar type, const QString& fileName, const QString& position,
                                            int rating, const QString& comments, qint64* id, QString* error) {
+    if (!allowed(QStringLiteral("INSERT"), error)) return false;
     QSqlQuery q(connection());
     if (!run(q,
              QStringLiteral(
@@ -481,6 +532,7 @@ bool LibraryDatabase::LoadFilesWithErrorStatus(QList<TFileWithErrorStatus>* out,
 }
 
 bool LibraryDatabase::InsertVideoFile(const TVideoFile& file, qint64* id, QString* error) {
+    if (!allowed(QStringLiteral("INSERT"), error)) return false;
     QSqlQuery q(connection());
     if (!run(q,
              QStringLiteral(

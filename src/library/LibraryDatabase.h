@@ -67,6 +67,17 @@ public:
     // column list). Idempotent. Any error other than a missing column is passed on.
     bool UpgradeSchema(QString* error = nullptr);
 
+    // --- libraries that could not be loaded --------------------------------------------
+    // A library that could not be loaded is never written, whoever writes: after
+    // RefuseWrites(filePath) every connection of this process to that file refuses every
+    // statement but a SELECT (the operations below fail with ReadOnlyText() as their message)
+    // and is switched to SQLite's query_only, so that a query made on connection() cannot
+    // write either. Kept until the process ends.
+    static void RefuseWrites(const QString& filePath);
+    static bool WritesRefusedFor(const QString& filePath);
+    bool WritesRefused() const { return WritesRefusedFor(filePath_); }
+    static QString ReadOnlyText();
+
     // --- user frames -------------------------------------------------------------------
     // Appends a video_snapshots row; date_added is now. *id gets the new row's ID.
     bool InsertSnapshotRecord(QChar type, const QString& fileName, const QString& position, int rating,
@@ -128,10 +139,14 @@ public:
     QSqlDatabase connection() const;
 
 private:
+    // False (with ReadOnlyText()) for a statement that is not a SELECT on a refused file.
+    bool allowed(const QString& statement, QString* error) const;
     bool setFlag(const char* column, const QString& fileName, bool value, QString* error);
     DbResult updateFirstSnapshotComment(const QString& statement, const QString& fileName,
                                         const QString& comment, QString* message);
 
     QString filePath_;
     QString connectionName_;
+    // The refusal count last applied to the open connection (-1: not yet).
+    mutable int refusalsSeen_ = -1;
 };

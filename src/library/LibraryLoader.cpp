@@ -95,13 +95,14 @@ private:
     QHash<QByteArray, QString> pool_;
 };
 
-bool loadVideoFiles(LibraryDatabase& db, Library& lib, LibraryLoadReport& report) {
+// Reads the file rows; the sizes and dates to fix from the disk go into *fixes, written only
+// once the whole load has read what it needs (writeFixes).
+bool loadVideoFiles(LibraryDatabase& db, Library& lib, LibraryLoadReport& report, std::vector<Fix>& fixes) {
     RowReader r(
         db,
         "SELECT ID, Filename, Path, Size, File_Modified, CheckSum, Processed FROM video_files ORDER BY ID",
         &report.error);
     if (!r.valid()) return false;
-    std::vector<Fix> fixes;
     TextPool folders;
     while (r.next()) {
         const qint64 id = r.int64(0);
@@ -132,8 +133,10 @@ bool loadVideoFiles(LibraryDatabase& db, Library& lib, LibraryLoadReport& report
             if (fixed) fixes.push_back({id, file->Size, file->DateM});
         }
     }
-    if (r.failed(&report.error)) return false;
+    return !r.failed(&report.error);
+}
 
+void writeFixes(LibraryDatabase& db, const std::vector<Fix>& fixes, LibraryLoadReport& report) {
     if (!fixes.empty()) {
         // Written back once: the next start finds the right values.
         QSqlDatabase connection = db.connection();
@@ -159,7 +162,6 @@ bool loadVideoFiles(LibraryDatabase& db, Library& lib, LibraryLoadReport& report
             text += QStringLiteral(" They could not be written to the database: ") + u.lastError().text();
         report.messages.append(text);
     }
-    return true;
 }
 
 // The video and user-frame rows, read on a second connection while the file rows are read
@@ -278,7 +280,8 @@ LibraryLoadReport Load(LibraryDatabase& db, Library& library, const StageCallbac
     });
     bool ok = true;
     announce(1);
-    ok = loadVideoFiles(db, library, report);
+    std::vector<Fix> fixes;
+    ok = loadVideoFiles(db, library, report, fixes);
     qCDebug(lcLibrary) << "file rows read in" << timer.elapsed() << "ms";
     reader.join();
     if (ok && !asideOpened) readAside(db, library, aside);
@@ -287,10 +290,14 @@ LibraryLoadReport Load(LibraryDatabase& db, Library& library, const StageCallbac
     if (ok) sorter = std::jthread([&library] { library.SortProcessedNames(); });
     if (ok) {
         announce(2);
-        ok = aside.entriesRead;
+        // Nothing is written before every row was read: a library that cannot be loaded is
+        // never written, not even by its own load (size and date fixes, videos made by the
+        // matching).
+        ok = aside.entriesRead && aside.snapshotsRead;
         if (!ok) report.error = aside.error;
     }
     if (ok) {
+        writeFixes(db, fixes, report);
         announce(3);
         ok = library.MatchFilesToVideos(db, &report.messages, &report.error);
     }
@@ -301,8 +308,6 @@ LibraryLoadReport Load(LibraryDatabase& db, Library& library, const StageCallbac
         for (auto& s : aside.snapshots)
             library.AddSnapshotRecord(std::move(s));
         aside.snapshots.clear();
-        ok = aside.snapshotsRead;
-        if (!ok) report.error = aside.error;
     }
     if (ok) ok = db.ClearAutoPositions(&report.error);
     report.ok = ok;

@@ -54,6 +54,9 @@ QString LoadFailedText(const QString& error) {
 void ApplyLoadReport(AppContext& context, LibraryLoadReport& report) {
     if (report.ok) return;
     context.libraryReadOnly = true;
+    // Every writer of this process (rename, remove, generation, the player's details, user
+    // frames, tags) goes through a connection to this file, which from now on refuses to write.
+    LibraryDatabase::RefuseWrites(LibraryDatabase::PathIn(context.settingsFolder));
     report.messages.prepend(LoadFailedText(report.error));
     qCWarning(lcLibrary) << "library load failed:" << report.error;
 }

@@ -30,7 +30,8 @@ LibraryLoadReport LoadOnWorkerThread(const QString& dbPath, Library& library,
                                      const LibraryLoader::StageCallback& stage = {});
 
 // After a load: a failed load marks the library read-only for the session (nothing may
-// write over data that was not read) and puts the failure text first in report.messages.
+// write over data that was not read: LibraryDatabase::RefuseWrites on the settings folder's
+// database) and puts the failure text first in report.messages.
 void ApplyLoadReport(AppContext& context, LibraryLoadReport& report);
 
 // The text shown when a load failed.

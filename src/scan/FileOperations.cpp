@@ -95,6 +95,14 @@ void FileOperations::tell(const QString& text) {
         qCInfo(lcFileOps).noquote() << text;
 }
 
+// A library that could not be loaded is never written (its database refuses every write):
+// nothing on disk is touched either, so files, frames and rows stay in step.
+bool FileOperations::refusedReadOnly() {
+    if (!db_.WritesRefused()) return false;
+    tell(LibraryDatabase::ReadOnlyText());
+    return true;
+}
+
 QString FileOperations::RenameLogPath(const QString& settingsFolder) {
     return Paths::IncludeSlash(settingsFolder) + QStringLiteral("RenamedFiles3.log");
 }
@@ -128,6 +136,7 @@ FileOperations::RenameResult FileOperations::RenameVideo(TVideoFile* file, const
                                                          QString* trimmedName) {
     const QString newName = typedName.trimmed();
     if (trimmedName) *trimmedName = newName;
+    if (refusedReadOnly()) return RenameResult::Refused;
     if (!file || file->FileName.isEmpty()) {
         tell(QStringLiteral("File ") + (file ? file->FileName : QString()) +
              QStringLiteral(" was not found in library"));
@@ -238,6 +247,7 @@ void FileOperations::renameUserFrames(const QString& oldName, const QString& new
 }
 
 bool FileOperations::ApplyRenameToLibrary(const QString& oldName, const QString& newName, TVideoFile* file) {
+    if (refusedReadOnly()) return false;
     if (!file) file = firstRecordNamed(library_, oldName);
     if (!file || file->FileName != oldName || file->ChecksumK.isEmpty()) {
         tell(QStringLiteral("Could not read checksum for file: ") + oldName);
@@ -316,7 +326,7 @@ bool FileOperations::ApplyRenameToLibrary(const QString& oldName, const QString&
 // Removing
 
 int FileOperations::RemoveFiles(const QList<TVideoFile*>& files, bool fromDisk) {
-    if (files.isEmpty()) return 0;
+    if (files.isEmpty() || refusedReadOnly()) return 0;
     const QString what = files.size() == 1 ? QStringLiteral(" file ") + files.first()->FileName
                                            : Formats::FormatCount(files.size()) + QStringLiteral(" files");
     const QString question =
@@ -353,7 +363,7 @@ bool FileOperations::deleteUserFrames(const QString& name) {
 }
 
 bool FileOperations::RemoveFileFromLibrary(TVideoFile* file, bool single, bool fromDisk) {
-    if (!file || file->FileName.isEmpty()) return false;
+    if (!file || file->FileName.isEmpty() || refusedReadOnly()) return false;
     const QString name = file->FileName;
     const QString fullPath = file->FullPath();
     const QByteArray checksum = file->ChecksumK;

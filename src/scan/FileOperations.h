@@ -83,6 +83,7 @@ public:
 
 private:
     void tell(const QString& text);
+    bool refusedReadOnly();
     void moveFrames(const QString& oldName, const QString& newName);
     void renameUserFrames(const QString& oldName, const QString& newName);
     bool deleteUserFrames(const QString& name);

@@ -294,11 +294,15 @@ TFileTypeList ScanFolders(const QStringList& paths, bool recursive, const QStrin
     for (const QString& p : paths)
         if (!p.isEmpty()) items << LibraryPaths::WithTrailingSlash(p);
     // A folder inside a later one is found by the later one's walk, but only when that walk
-    // goes down into subfolders; otherwise dropping it would lose its files.
+    // goes down into subfolders and really reaches it (not through a linked folder, which
+    // the walk never enters); otherwise dropping it would lose its files.
+    QStringList real;
+    for (const QString& item : std::as_const(items))
+        real << (item.startsWith(u'-') ? QString() : LibraryPaths::CanonicalFolder(item));
     for (int j = 0; j + 1 < items.size(); ++j) {
         for (int k = j + 1; k < items.size() && !items[j].isEmpty(); ++k) {
-            if (items[k].isEmpty() || !items[j].startsWith(items[k])) continue;
-            if (recursive || items[j] == items[k]) items[j].clear();
+            if (real[j].isEmpty() || real[k].isEmpty()) continue;
+            if (LibraryPaths::WalkReaches(real[k], recursive, real[j])) items[j].clear();
         }
     }
     QList<QByteArray> excludes;

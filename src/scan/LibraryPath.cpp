@@ -1,5 +1,8 @@
 #include "scan/LibraryPath.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "util/Strings.h"
 
 QString LibraryPathRow::includeText() const {
@@ -40,6 +43,17 @@ QStringList MaskItemsForScan(const QStringList& items) {
 
 QStringList SplitMaskList(const QString& text) {
     return MaskItemsForScan(SplitMaskItems(text));
+}
+
+QString CanonicalFolder(const QString& folder) {
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    QString path = canonical.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : canonical;
+    if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+    return path;
+}
+
+bool WalkReaches(const QString& canonicalOuter, bool recursive, const QString& canonicalInner) {
+    return canonicalInner == canonicalOuter || (recursive && canonicalInner.startsWith(canonicalOuter));
 }
 
 QString WithTrailingSlash(const QString& folder) {

@@ -45,6 +45,14 @@ QStringList SplitMaskList(const QString& text);
 // A folder as a row keeps it: with a trailing "/" (the text is not trimmed).
 QString WithTrailingSlash(const QString& folder);
 
+// A folder as a walk reaches it: links and "." / ".." resolved (the real folder), ending in
+// "/"; a folder that cannot be resolved (missing) is its cleaned absolute text.
+QString CanonicalFolder(const QString& folder);
+// Whether a walk from outer (entering subfolders when recursive) reaches inner; both from
+// CanonicalFolder. A walk never enters a linked folder below its start, and a canonical path
+// has no links, so it reaches exactly the folders whose canonical path lies below its own.
+bool WalkReaches(const QString& canonicalOuter, bool recursive, const QString& canonicalInner);
+
 // Rows as the settings store keeps them ("lvMonitorPaths.Items"): caption = folder,
 // sub-items include text, exclude text, "v" when recursive, and two empty ones.
 ListViewRow ToListViewRow(const LibraryPathRow& row);

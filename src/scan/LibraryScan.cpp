@@ -16,12 +16,14 @@ bool sameMasks(const LibraryPathRow& a, const LibraryPathRow& b) {
            LibraryPaths::MaskItemsForScan(a.excludeMasks) == LibraryPaths::MaskItemsForScan(b.excludeMasks);
 }
 
-// Whether outer's walk finds every file inner's walk finds.
-bool covers(const LibraryPathRow& outer, const LibraryPathRow& inner) {
-    const QString o = LibraryPaths::WithTrailingSlash(outer.folder);
-    const QString i = LibraryPaths::WithTrailingSlash(inner.folder);
-    if (!sameMasks(outer, inner) || !i.startsWith(o)) return false;
-    return outer.recursive || (!inner.recursive && i == o);
+// Whether outer's walk finds every file inner's walk finds: the same masks, and outer's walk
+// really reaches inner's folder (compared as the real folders: a row reached through a linked
+// folder inside outer's is not walked by outer, and "a/../b/" is "b/").
+bool covers(const LibraryPathRow& outer, const QString& outerFolder, const LibraryPathRow& inner,
+            const QString& innerFolder) {
+    if (!sameMasks(outer, inner) || !LibraryPaths::WalkReaches(outerFolder, outer.recursive, innerFolder))
+        return false;
+    return outer.recursive || !inner.recursive;
 }
 
 QByteArrayView nativeName(const TFileType& f) {
@@ -65,12 +67,15 @@ namespace LibraryScan {
 
 QList<LibraryPathRow> RowsToWalk(const QList<LibraryPathRow>& rows) {
     QList<LibraryPathRow> out;
+    QStringList folders;
+    for (const LibraryPathRow& row : rows)
+        folders << LibraryPaths::CanonicalFolder(row.folder);
     for (int j = 0; j < rows.size(); ++j) {
         bool dropped = false;
         for (int k = 0; k < rows.size() && !dropped; ++k) {
-            if (k == j || !covers(rows[k], rows[j])) continue;
+            if (k == j || !covers(rows[k], folders[k], rows[j], folders[j])) continue;
             // Two rows that cover each other are the same walk: keep the later one.
-            dropped = !(covers(rows[j], rows[k]) && k < j);
+            dropped = !(covers(rows[j], folders[j], rows[k], folders[k]) && k < j);
         }
         if (!dropped) out << rows[j];
     }

@@ -31,8 +31,10 @@ private:
 namespace LibraryScan {
 
 // Rows the library scan walks: invalid rows are refused by the caller; a row whose folder
-// lies inside (or equals) the folder of another recursive row with the same masks is left
-// out, because that row's walk finds its files already (of two identical rows the later one
+// the walk of another row with the same masks really reaches (the same real folder, or one
+// below it when that row is recursive; compared as LibraryPaths::CanonicalFolder, so a folder
+// reached through a link inside the other row's folder is walked on its own) is left out,
+// because that row's walk finds its files already (of two identical rows the later one
 // stays). Rows with other masks are always walked.
 QList<LibraryPathRow> RowsToWalk(const QList<LibraryPathRow>& rows);
 

@@ -401,6 +401,35 @@ private slots:
         QVERIFY(worker.takeResult().isEmpty());
     }
 
+    // Coverage is decided on the real folders, and only where the outer walk really goes: a
+    // row reached through a linked folder inside a recursive row is walked itself (the outer
+    // walk never enters links), and a row spelled with ".." is the folder it names.
+    void coverageOnRealFolders() {
+        QTemporaryDir tmp;
+        const QString r = tmp.path() + "/";
+        QVERIFY(WriteFile(nat(r + "V/clip.avi")));
+        QVERIFY(WriteFile(nat(r + "V/Sub/inner.avi")));
+        QVERIFY(WriteFile(nat(r + "Elsewhere/far.avi")));
+        QVERIFY(QFile::link(r + "Elsewhere", r + "V/Link"));
+
+        const LibraryPathRow outer{r + "V/", {}, {}, true};
+        const LibraryPathRow linked{r + "V/Link/", {}, {}, true};
+        QCOMPARE(LibraryScan::RowsToWalk({linked, outer}), (QList<LibraryPathRow>{linked, outer}));
+        QCOMPARE(relative(r, LibraryScan::ScanLibraryRows({linked, outer})),
+                 (QStringList{"V/Link/far.avi", "V/Sub/inner.avi", "V/clip.avi"}));
+        // The folder list of a plain scan follows the same rule.
+        QCOMPARE(relative(r, ScanFolders({r + "V/Link", r + "V"}, true, {"*.avi"}, {})),
+                 (QStringList{"V/Link/far.avi", "V/Sub/inner.avi", "V/clip.avi"}));
+
+        // "V/Sub/../" is V: it reaches V/Sub/, which is not walked twice.
+        const LibraryPathRow dotted{r + "V/Sub/../", {}, {}, true};
+        const LibraryPathRow sub{r + "V/Sub/", {}, {}, false};
+        QCOMPARE(LibraryScan::RowsToWalk({sub, dotted}), QList<LibraryPathRow>{dotted});
+        QCOMPARE(LibraryScan::ScanLibraryRows({sub, dotted}).size(), 2);
+        QCOMPARE(relative(r, ScanFolders({r + "V/Sub/..", r + "V/"}, true, {"*.avi"}, {})),
+                 (QStringList{"V/Sub/inner.avi", "V/clip.avi"}));
+    }
+
     void workerResultAndCancel() {
         QTemporaryDir tmp;
         for (int i = 0; i < 20; ++i)

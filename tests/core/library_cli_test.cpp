@@ -1,4 +1,7 @@
 // lumivault-cli checksum and info.
+#include <QDirIterator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -69,6 +72,71 @@ private slots:
         QCOMPARE(RunProgram(CliPath(), {"--settings-dir", settings, "info"}, &out, &err), 1);
         QVERIFY(err.contains("Could not initialize database (code#101). Program will now exit"));
         QCOMPARE(out, QString());
+    }
+
+    // A database that passes the start-up checks but cannot be loaded (a table gone, a page
+    // of the video rows overwritten: "database disk image is malformed") is written by no
+    // command: generate refuses it as info does, and the file keeps every byte.
+    void unloadableLibraryIsNeverWritten_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("table missing") << "drop";
+        QTest::newRow("malformed page") << "garbage";
+    }
+    void unloadableLibraryIsNeverWritten() {
+        QFETCH(QString, damage);
+        const QString settings = dir_.filePath("unloadable-" + damage);
+        QCOMPARE(RunProgram(CliPath(), {"--settings-dir", settings, "dev-make-library", "--files", "30",
+                                        "--videos", "20", "--frames", "7"}),
+                 0);
+        const QString video = dir_.filePath("in library " + damage + ".avi");
+        QVERIFY(LibraryFixtures::WritePatternFile(video, 5000));
+        const QString dbPath = settings + "/Lumivault.db";
+        qint64 pageSize = 0, rootPage = 0;
+        {
+            const QString name = "damage-" + damage;
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+            db.setDatabaseName(dbPath);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("PRAGMA page_size") && q.next());
+            pageSize = q.value(0).toLongLong();
+            QVERIFY(q.exec("SELECT rootpage FROM sqlite_master WHERE name = 'video_details'") && q.next());
+            rootPage = q.value(0).toLongLong();
+            QVERIFY(q.prepare("INSERT INTO video_files (Filename, Path, Size, CheckSum) VALUES (?, ?, 5000, ?)"));
+            q.addBindValue(QFileInfo(video).fileName());
+            q.addBindValue(dir_.path() + "/");
+            q.addBindValue(QString::fromLatin1(ComputeVideoChecksum(video)));
+            QVERIFY(q.exec());
+            if (damage == "drop") QVERIFY(q.exec("DROP TABLE video_details"));
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("damage-" + damage);
+        QVERIFY(!QFileInfo::exists(dbPath + "-wal") || QFileInfo(dbPath + "-wal").size() == 0);
+        if (damage == "garbage") {
+            QFile f(dbPath);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek((rootPage - 1) * pageSize));
+            QCOMPARE(f.write(QByteArray(pageSize, '\xA5')), pageSize);
+            f.close();
+        }
+        const auto bytes = [&] {
+            QFile f(dbPath);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = bytes();
+        QVERIFY(!before.isEmpty());
+
+        QString out, err;
+        QCOMPARE(RunProgram(CliPath(), {"--settings-dir", settings, "info"}, &out, &err), 1);
+        QVERIFY2(err.contains("The library could not be loaded"), qPrintable(err));
+        QVERIFY(RunProgram(CliPath(), {"--settings-dir", settings, "generate", "--frames", "3", video}, &out,
+                           &err) != 0);
+        QVERIFY2(err.contains("The library was not loaded, so nothing is written to it"), qPrintable(err));
+        QCOMPARE(bytes(), before);
+        QVERIFY(!QFileInfo::exists(dbPath + "-wal") || QFileInfo(dbPath + "-wal").size() == 0);
+        QDirIterator frames(settings, {"*.png"}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY(!frames.hasNext());
     }
 };
 
