@@ -8,6 +8,7 @@
 #include "frames/engines/VideoEngine.h"
 #include "frames/engines/VlcEngine.h"
 #include "support/MediaFixtures.h"
+#include "support/TestSupport.h"
 
 using namespace MediaFixtures;
 
@@ -176,6 +177,59 @@ private slots:
         auto fb = QtConcurrent::run(run, &b, 11);
         const QStringList wa = fa.result(), wb = fb.result();
         QVERIFY2(wa.isEmpty() && wb.isEmpty(), qPrintable((wa + wb).join(", ")));
+    }
+
+    // A position written in decimals is exact: "1.64" is the time of picture 41 at 25 a
+    // second in every container (through a binary fraction it is 16,399,999: picture 40).
+    void decimalPositionsOnTheCommandLine_data() {
+        QTest::addColumn<QString>("file");
+        for (const char* file : {"clip.mp4", "clip.mkv", "clip.avi", "clip.ts"}) QTest::addRow("%s", file) << QString(file);
+    }
+    void decimalPositionsOnTheCommandLine() {
+        QFETCH(QString, file);
+        const QString png = dir_.filePath("grab.png");
+        QStringList wrong;
+        const QList<QPair<const char*, int>> cases = {{"0.04", 1},     {"1.64", 41},       {"2.28", 57},
+                                                      {"2.76", 69},    {"3.28", 82},       {"3", 75},
+                                                      {"1.63999", 40}, {"1.640000099", 41}, {".08", 2}};
+        for (const auto& [text, frame] : cases) {
+            QFile::remove(png);
+            QString out, err;
+            const int rc = TestSupport::RunProgram(TestSupport::CliPath(), {"grab", clip(file), text, png}, &out, &err);
+            QVERIFY2(rc == 0, qPrintable(err));
+            const int got = ReadFrameNumber(QImage(png));
+            if (got != frame) wrong << QString("%1 -> %2 (want %3)").arg(text).arg(got).arg(frame);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(", ")));
+    }
+
+    // Playback from a position starts with the picture on screen there, the one a grab gives.
+    void playbackStartsWithThePictureOnScreen_data() { decimalPositionsOnTheCommandLine_data(); }
+    void playbackStartsWithThePictureOnScreen() {
+        QFETCH(QString, file);
+        FfmpegEngine engine(false);
+        QString error;
+        QVERIFY2(engine.Open(clip(file), QDeadlineTimer(4000), &error), qPrintable(error));
+        QStringList wrong;
+        for (const qint64 position : {41 * kFrame, 57 * kFrame, 57 * kFrame - 1, 3 * kFrame + kFrame / 2}) {
+            engine.Seek(position);
+            QTRY_COMPARE_WITH_TIMEOUT(ReadFrameNumber(engine.Surface()->Picture()), expectedFrame(position), 30000);
+            std::atomic_int first{-1};
+            const auto c = connect(
+                engine.Surface(), &VideoSurface::pictureChanged, this,
+                [&] {
+                    int none = -1;
+                    first.compare_exchange_strong(none, ReadFrameNumber(engine.Surface()->Picture()));
+                },
+                Qt::DirectConnection);
+            engine.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(first >= 0, 30000);
+            engine.Pause();
+            disconnect(c);
+            if (first != expectedFrame(position))
+                wrong << QString("%1 -> %2 (want %3)").arg(position).arg(first).arg(expectedFrame(position));
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(", ")));
     }
 
     // Pictures of any width convert without writing outside their buffers (libswscale's

@@ -40,6 +40,8 @@ public:
     qint64 StopPosition() const { return durationUs_ * 10; }
     QSize PictureSize() const { return size_; }
     double FrameRate() const { return fps_; }
+    // The time of the first picture in the stream's time base: positions count from it.
+    int64_t OriginPts() const { return startTicks_; }
     const GrabStats& LastStats() const { return stats_; }
     // Disables skipping of unreferenced pictures (tests compare both ways).
     void SetSkipUnreferenced(bool on) { allowSkip_ = on; }
