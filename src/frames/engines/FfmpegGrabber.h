@@ -77,6 +77,10 @@ private:
     // Decoder position: valid while packets were fed in order since the last seek.
     bool live_ = false;
     bool drained_ = false;
+    bool needKey_ = true;  // packets before the next keyframe are not decoded
+    bool keyFlags_ = true; // the demuxer marks keyframes (false once none was seen from the start)
+    bool overshot_ = false; // the first picture decoded lies after the target
+    bool ptsSeen_ = false;  // a packet with a presentation time was decoded since the seek
     int64_t lastSentDts_ = INT64_MIN;
     std::multiset<int64_t> pending_; // times of pictures sent but not yet out
     GrabStats stats_;
