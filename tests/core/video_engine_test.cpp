@@ -273,6 +273,52 @@ private slots:
         QCOMPARE(engine.Surface()->Picture().size(), size);
     }
 
+    // Pictures come out as a player shows them, the way the ffmpeg tool does: turned by the
+    // display matrix, stretched by the sample aspect ratio to the display width; the engine
+    // reports that size (stored as the video's width and height) and playback shows it too.
+    void displayShape_data() {
+        QTest::addColumn<QString>("tag"); // ffmpeg arguments that tag the clip
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("rotate 90") << "-metadata:s:v:0 rotate=90" << QSize(120, 160);
+        QTest::newRow("rotate 270") << "-metadata:s:v:0 rotate=270" << QSize(120, 160);
+        QTest::newRow("rotate 180") << "-metadata:s:v:0 rotate=180" << QSize(160, 120);
+        QTest::newRow("sar 2:1") << "-aspect 8:3" << QSize(320, 120);
+        QTest::newRow("sar 1:2") << "-aspect 2:3" << QSize(80, 120);
+        QTest::newRow("sar 2:1 rotate 90") << "-aspect 8:3 -metadata:s:v:0 rotate=90" << QSize(120, 320);
+    }
+    void displayShape() {
+        QFETCH(QString, tag);
+        QFETCH(QSize, shown);
+        const QString file = clip(QString("shape %1.mp4").arg(QTest::currentDataTag()));
+        QString error;
+        QVERIFY2(RunFfmpeg(QStringList{"-i", clip("clip.mp4"), "-c", "copy"} + tag.split(' ') + QStringList{file}, &error),
+                 qPrintable(error));
+        // The ffmpeg tool's picture: turned (its default), then brought to the size shown.
+        const QString reference = dir_.filePath("shape.png");
+        const QString scale =
+            QString("select=eq(n\\,13),scale=%1:%2,setsar=1").arg(shown.width()).arg(shown.height());
+        QVERIFY2(RunFfmpeg({"-i", file, "-vf", scale, "-frames:v", "1", reference}, &error), qPrintable(error));
+        const QImage expected = QImage(reference).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(expected.size(), shown);
+
+        FfmpegEngine engine(false);
+        QVERIFY2(engine.Open(file, QDeadlineTimer(4000), &error), qPrintable(error));
+        QCOMPARE(engine.PictureSize(), shown);
+        const QImage picture = engine.Grab(13 * kFrame, QDeadlineTimer(10000), nullptr, &error);
+        QCOMPARE(picture.size(), shown);
+        // The same picture, the same way round: every pixel close to the tool's.
+        qint64 difference = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) difference += qAbs(qGray(picture.pixel(x, y)) - qGray(expected.pixel(x, y)));
+        QVERIFY2(difference / (shown.width() * shown.height()) < 12,
+                 qPrintable(QString("mean difference %1").arg(difference / (shown.width() * shown.height()))));
+        // Playback shows the same size.
+        engine.Play();
+        QTRY_VERIFY_WITH_TIMEOUT(!engine.Surface()->Picture().isNull(), 30000);
+        engine.Pause();
+        QCOMPARE(engine.Surface()->Picture().size(), shown);
+    }
+
     // A seek puts the picture on the surface and announces it.
     void seekDeliversPicture_data() {
         QTest::addColumn<int>("kind");
