@@ -7,6 +7,7 @@
 #include "cli/CliCommand.h"
 #include "frames/engines/FfmpegEngine.h"
 #include "frames/engines/VideoEngine.h"
+#include "util/Formats.h"
 
 namespace {
 
@@ -23,9 +24,11 @@ int runGrab(CliContext& ctx) {
     }
     const QStringList pos = parser.positionalArguments();
     EngineKind kind;
-    bool ok = false;
-    const double seconds = pos.size() == 3 ? pos[1].toDouble(&ok) : 0;
-    if (pos.size() != 3 || !ok || seconds < 0 || !Engines::ParseKind(parser.value("engine"), &kind)) {
+    // The position is read digit by digit: 8.04 must be 80,400,000 ticks, the time of picture
+    // 201 at 25 a second, not the 80,399,999 a binary fraction makes of it.
+    qint64 position = 0;
+    if (pos.size() != 3 || !Formats::ParseSecondsToTicks(pos[1], &position) ||
+        !Engines::ParseKind(parser.value("engine"), &kind)) {
         ctx.err << "Usage: lumivault-cli grab [--engine ffmpeg|vlc] FILE SECONDS OUT.png\n";
         return CliUsageError;
     }
@@ -46,7 +49,7 @@ int runGrab(CliContext& ctx) {
     }
     QElapsedTimer timer;
     timer.start();
-    const QImage picture = engine->Grab(qint64(seconds * 10000000.0), QDeadlineTimer(10000), nullptr, &error);
+    const QImage picture = engine->Grab(position, QDeadlineTimer(10000), nullptr, &error);
     if (picture.isNull()) {
         ctx.err << file << ": " << error << "\n";
         return CliSomeFailed;

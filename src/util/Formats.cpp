@@ -1,11 +1,48 @@
 #include "util/Formats.h"
 
 #include <cmath>
+#include <limits>
 
 #include <QLocale>
 #include <QRegularExpression>
 
 namespace Formats {
+
+bool ParseSecondsToTicks(QStringView text, qint64* ticks) {
+    qint64 whole = 0;
+    qint64 fraction = 0;
+    int fractionDigits = 0;
+    bool seenDigit = false, seenPoint = false;
+    for (const QChar c : text) {
+        if (c == u'.' && !seenPoint) {
+            seenPoint = true;
+            continue;
+        }
+        if (c < u'0' || c > u'9') return false;
+        const int digit = c.unicode() - u'0';
+        seenDigit = true;
+        if (!seenPoint) {
+            if (__builtin_mul_overflow(whole, qint64(10), &whole) || __builtin_add_overflow(whole, digit, &whole))
+                return false;
+        } else if (fractionDigits < 7) {
+            fraction = fraction * 10 + digit;
+            ++fractionDigits;
+        }
+    }
+    if (!seenDigit) return false;
+    for (; fractionDigits < 7; ++fractionDigits) fraction *= 10;
+    qint64 result = 0;
+    if (__builtin_mul_overflow(whole, kTicksPerSecond, &result) || __builtin_add_overflow(result, fraction, &result))
+        return false;
+    if (ticks) *ticks = result;
+    return true;
+}
+
+qint64 SecondsToTicks(double seconds) {
+    if (!(seconds > 0)) return 0; // negative and NaN
+    const double ticks = std::round(seconds * double(kTicksPerSecond));
+    return ticks >= 9.2e18 ? std::numeric_limits<qint64>::max() : qint64(ticks);
+}
 
 namespace {
 

@@ -30,6 +30,14 @@ inline qint64 MsToTicks(qint64 ms) {
 inline qint64 TicksToMs(qint64 ticks) {
     return ticks / kTicksPerMs;
 }
+// Decimal seconds as written ("8.04", "12", "0.5", ".5") to ticks, digit by digit and never
+// through a binary fraction, so 8.04 is exactly 80,400,000. Digits past the seventh decimal
+// lie inside one tick and are dropped. False for anything else (signs, exponents, commas,
+// blanks, too large).
+bool ParseSecondsToTicks(QStringView text, qint64* ticks);
+// Seconds held in a double (from decimal text with at most 7 decimals) to the nearest tick:
+// 8.04 * 10^7 is 80,399,999.999... in binary and must not become 80,399,999.
+qint64 SecondsToTicks(double seconds);
 
 // "yyyy-mm-dd hh:nn:ss.zzz" and "yyyy-mm-dd hh:nn:ss".
 QString FormatTimestampMs(const QDateTime& dt);

@@ -48,6 +48,47 @@ private slots:
         QVERIFY(!ParseIsoDateTime("2013-02-30").isValid());
     }
 
+    // Decimal seconds become ticks digit by digit; a double in seconds rounds to the nearest.
+    void secondsToTicks_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qint64>("ticks");
+        QTest::newRow("8.04") << "8.04" << true << qint64(80'400'000);
+        QTest::newRow("3.28") << "3.28" << true << qint64(32'800'000);
+        QTest::newRow("whole") << "12" << true << qint64(120'000'000);
+        QTest::newRow("point first") << ".5" << true << qint64(5'000'000);
+        QTest::newRow("point last") << "7." << true << qint64(70'000'000);
+        QTest::newRow("one tick") << "0.0000001" << true << qint64(1);
+        QTest::newRow("below a tick") << "0.00000019" << true << qint64(1);
+        QTest::newRow("large") << "922337203685.4775807" << true << qint64(9'223'372'036'854'775'807);
+        QTest::newRow("too large") << "922337203685.4775808" << false << qint64(0);
+        QTest::newRow("huge") << "99999999999999999999" << false << qint64(0);
+        QTest::newRow("negative") << "-1" << false << qint64(0);
+        QTest::newRow("plus") << "+1" << false << qint64(0);
+        QTest::newRow("exponent") << "1e3" << false << qint64(0);
+        QTest::newRow("comma") << "8,04" << false << qint64(0);
+        QTest::newRow("blank") << " 8" << false << qint64(0);
+        QTest::newRow("two points") << "1.2.3" << false << qint64(0);
+        QTest::newRow("point alone") << "." << false << qint64(0);
+        QTest::newRow("empty") << "" << false << qint64(0);
+    }
+    void secondsToTicks() {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(qint64, ticks);
+        qint64 got = -1;
+        QCOMPARE(ParseSecondsToTicks(text, &got), ok);
+        if (ok) QCOMPARE(got, ticks);
+    }
+    void secondsInADoubleRoundToTheNearestTick() {
+        for (int frame = 0; frame < 100000; ++frame) {
+            const double seconds = QString::number(frame * 0.04, 'f', 2).toDouble();
+            QCOMPARE(SecondsToTicks(seconds), qint64(frame) * 400'000);
+        }
+        QCOMPARE(SecondsToTicks(-1), qint64(0));
+        QCOMPARE(SecondsToTicks(std::nan("")), qint64(0));
+    }
+
     void numbers() {
         QCOMPARE(SecondsToHms(0), QString("00:00:00"));
         QCOMPARE(SecondsToHms(65), QString("00:01:05"));

@@ -11,6 +11,7 @@
 #include "frames/engines/VideoEngine.h"
 #include "frames/engines/VlcEngine.h"
 #include "support/MediaFixtures.h"
+#include "support/TestSupport.h"
 
 using namespace MediaFixtures;
 
@@ -339,6 +340,59 @@ private slots:
         QVERIFY2(wa.isEmpty() && wb.isEmpty(), qPrintable((wa + wb).join(", ")));
     }
 
+    // A position written in decimals is exact: "1.64" is the time of picture 41 at 25 a
+    // second in every container (through a binary fraction it is 16,399,999: picture 40).
+    void decimalPositionsOnTheCommandLine_data() {
+        QTest::addColumn<QString>("file");
+        for (const char* file : {"clip.mp4", "clip.mkv", "clip.avi", "clip.ts"}) QTest::addRow("%s", file) << QString(file);
+    }
+    void decimalPositionsOnTheCommandLine() {
+        QFETCH(QString, file);
+        const QString png = dir_.filePath("grab.png");
+        QStringList wrong;
+        const QList<QPair<const char*, int>> cases = {{"0.04", 1},     {"1.64", 41},       {"2.28", 57},
+                                                      {"2.76", 69},    {"3.28", 82},       {"3", 75},
+                                                      {"1.63999", 40}, {"1.640000099", 41}, {".08", 2}};
+        for (const auto& [text, frame] : cases) {
+            QFile::remove(png);
+            QString out, err;
+            const int rc = TestSupport::RunProgram(TestSupport::CliPath(), {"grab", clip(file), text, png}, &out, &err);
+            QVERIFY2(rc == 0, qPrintable(err));
+            const int got = ReadFrameNumber(QImage(png));
+            if (got != frame) wrong << QString("%1 -> %2 (want %3)").arg(text).arg(got).arg(frame);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(", ")));
+    }
+
+    // Playback from a position starts with the picture on screen there, the one a grab gives.
+    void playbackStartsWithThePictureOnScreen_data() { decimalPositionsOnTheCommandLine_data(); }
+    void playbackStartsWithThePictureOnScreen() {
+        QFETCH(QString, file);
+        FfmpegEngine engine(false);
+        QString error;
+        QVERIFY2(engine.Open(clip(file), QDeadlineTimer(4000), &error), qPrintable(error));
+        QStringList wrong;
+        for (const qint64 position : {41 * kFrame, 57 * kFrame, 57 * kFrame - 1, 3 * kFrame + kFrame / 2}) {
+            engine.Seek(position);
+            QTRY_COMPARE_WITH_TIMEOUT(ReadFrameNumber(engine.Surface()->Picture()), expectedFrame(position), 30000);
+            std::atomic_int first{-1};
+            const auto c = connect(
+                engine.Surface(), &VideoSurface::pictureChanged, this,
+                [&] {
+                    int none = -1;
+                    first.compare_exchange_strong(none, ReadFrameNumber(engine.Surface()->Picture()));
+                },
+                Qt::DirectConnection);
+            engine.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(first >= 0, 30000);
+            engine.Pause();
+            disconnect(c);
+            if (first != expectedFrame(position))
+                wrong << QString("%1 -> %2 (want %3)").arg(position).arg(first).arg(expectedFrame(position));
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(", ")));
+    }
+
     // Pictures of any width convert without writing outside their buffers (libswscale's
     // vector code writes whole blocks past a row's end): grabs, playback and resampling of
     // widths whose rows are not a multiple of its block size. Run under AddressSanitizer by
@@ -378,6 +432,52 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ReadFrameNumber(engine.Surface()->Picture()) >= 20, 30000);
         engine.Pause();
         QCOMPARE(engine.Surface()->Picture().size(), size);
+    }
+
+    // Pictures come out as a player shows them, the way the ffmpeg tool does: turned by the
+    // display matrix, stretched by the sample aspect ratio to the display width; the engine
+    // reports that size (stored as the video's width and height) and playback shows it too.
+    void displayShape_data() {
+        QTest::addColumn<QString>("tag"); // ffmpeg arguments that tag the clip
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("rotate 90") << "-metadata:s:v:0 rotate=90" << QSize(120, 160);
+        QTest::newRow("rotate 270") << "-metadata:s:v:0 rotate=270" << QSize(120, 160);
+        QTest::newRow("rotate 180") << "-metadata:s:v:0 rotate=180" << QSize(160, 120);
+        QTest::newRow("sar 2:1") << "-aspect 8:3" << QSize(320, 120);
+        QTest::newRow("sar 1:2") << "-aspect 2:3" << QSize(80, 120);
+        QTest::newRow("sar 2:1 rotate 90") << "-aspect 8:3 -metadata:s:v:0 rotate=90" << QSize(120, 320);
+    }
+    void displayShape() {
+        QFETCH(QString, tag);
+        QFETCH(QSize, shown);
+        const QString file = clip(QString("shape %1.mp4").arg(QTest::currentDataTag()));
+        QString error;
+        QVERIFY2(RunFfmpeg(QStringList{"-i", clip("clip.mp4"), "-c", "copy"} + tag.split(' ') + QStringList{file}, &error),
+                 qPrintable(error));
+        // The ffmpeg tool's picture: turned (its default), then brought to the size shown.
+        const QString reference = dir_.filePath("shape.png");
+        const QString scale =
+            QString("select=eq(n\\,13),scale=%1:%2,setsar=1").arg(shown.width()).arg(shown.height());
+        QVERIFY2(RunFfmpeg({"-i", file, "-vf", scale, "-frames:v", "1", reference}, &error), qPrintable(error));
+        const QImage expected = QImage(reference).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(expected.size(), shown);
+
+        FfmpegEngine engine(false);
+        QVERIFY2(engine.Open(file, QDeadlineTimer(4000), &error), qPrintable(error));
+        QCOMPARE(engine.PictureSize(), shown);
+        const QImage picture = engine.Grab(13 * kFrame, QDeadlineTimer(10000), nullptr, &error);
+        QCOMPARE(picture.size(), shown);
+        // The same picture, the same way round: every pixel close to the tool's.
+        qint64 difference = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) difference += qAbs(qGray(picture.pixel(x, y)) - qGray(expected.pixel(x, y)));
+        QVERIFY2(difference / (shown.width() * shown.height()) < 12,
+                 qPrintable(QString("mean difference %1").arg(difference / (shown.width() * shown.height()))));
+        // Playback shows the same size.
+        engine.Play();
+        QTRY_VERIFY_WITH_TIMEOUT(!engine.Surface()->Picture().isNull(), 30000);
+        engine.Pause();
+        QCOMPARE(engine.Surface()->Picture().size(), shown);
     }
 
     // A seek puts the picture on the surface and announces it.

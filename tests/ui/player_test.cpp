@@ -318,6 +318,9 @@ private slots:
         QCOMPARE(MediaFixtures::ReadFrameNumber(engine->Surface()->Picture()), 25);
         p.player().ShowVideoPosition(3.0, true);
         QTRY_COMPARE_WITH_TIMEOUT(MediaFixtures::ReadFrameNumber(engine->Surface()->Picture()), 75, 5000);
+        // 3.28 s is the time of picture 82 (not 81: 3.28 * 10^7 is 32,799,999.99... in binary).
+        p.player().ShowVideoPosition(3.28, true);
+        QTRY_COMPARE_WITH_TIMEOUT(MediaFixtures::ReadFrameNumber(engine->Surface()->Picture()), 82, 5000);
 
         QFile history(settings + "PlayHistory2.log");
         QTRY_VERIFY(history.exists() && history.size() > 0);

@@ -27,6 +27,7 @@ bool FfmpegEngine::Open(const QString& path, QDeadlineTimer deadline, QString* e
     stopPosition_ = grabber->StopPosition();
     size_ = grabber->PictureSize();
     fps_ = grabber->FrameRate();
+    originPts_ = grabber->OriginPts();
     grabber_ = std::move(grabber);
     path_ = path;
     position_ = 0;
@@ -150,8 +151,13 @@ qint64 FfmpegEngine::Position() const {
 
 void FfmpegEngine::Play() {
     if (player_ || !IsOpen()) return;
-    player_ =
-        std::make_unique<FfmpegPlayer>(FileName(), position_.load(), volume_.load(), withAudio_, &surface_);
+    int64_t origin;
+    {
+        std::lock_guard info(infoMutex_);
+        origin = originPts_;
+    }
+    player_ = std::make_unique<FfmpegPlayer>(FileName(), position_.load(), volume_.load(), withAudio_, &surface_,
+                                             origin);
     connect(player_.get(), &FfmpegPlayer::positionChanged, this, &FfmpegEngine::positionChanged);
     connect(player_.get(), &FfmpegPlayer::pictureShown, this, &FfmpegEngine::pictureReady);
     FfmpegPlayer* player = player_.get();

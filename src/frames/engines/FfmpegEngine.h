@@ -50,6 +50,7 @@ private:
     mutable std::mutex infoMutex_; // guards what follows up to position_
     QString path_;
     double fps_ = 0;
+    int64_t originPts_ = INT64_MIN;
     double lengthMs_ = 0;
     qint64 stopPosition_ = 0;
     QSize size_;

@@ -15,6 +15,8 @@ namespace {
 
 constexpr int64_t kNoTime = INT64_MIN;
 constexpr int kSmallPicturePixels = 640 * 480;
+// Steps back (1, 2, 4 ... s) before a grab decodes from the very start.
+constexpr int kMaxSeekRetries = 6;
 
 int64_t frameTime(const AVFrame* f) {
     if (f->best_effort_timestamp != AV_NOPTS_VALUE) return f->best_effort_timestamp;
@@ -125,6 +127,8 @@ void FfmpegGrabber::ResetDecoderState() {
     lastSentDts_ = kNoTime;
     live_ = true;
     drained_ = false;
+    needKey_ = true;
+    ptsSeen_ = false;
 }
 
 bool FfmpegGrabber::SeekTo(int64_t ticks) {
@@ -170,22 +174,37 @@ bool FfmpegGrabber::ReceiveFrames(int64_t target, bool settled, int64_t targetPt
         const int rc = avcodec_receive_frame(dec_, frame_);
         if (rc < 0) return rc == AVERROR(EAGAIN) || rc == AVERROR_EOF;
         ++stats_.picturesDecoded;
-        const int64_t t = frameTime(frame_);
+        int64_t t = frameTime(frame_);
+        // A picture whose packet had no time, in a stream whose packets carry times (MPEG-PS
+        // leaves them out of many pictures), follows the one before it: the decoder's guess
+        // comes from the time of a later packet. The first one after a seek has no time.
+        if (frame_->pts == AV_NOPTS_VALUE && ptsSeen_) {
+            t = frameTicks_ > 0 && haveLastOut_ && frameTime(lastOut_) != kNoTime ? frameTime(lastOut_) + frameTicks_
+                                                                                 : kNoTime;
+            frame_->best_effort_timestamp = t == kNoTime ? AV_NOPTS_VALUE : t;
+        }
         if (t != kNoTime) pending_.erase(pending_.begin(), pending_.upper_bound(t));
         av_frame_unref(lastOut_);
         av_frame_move_ref(lastOut_, frame_);
         haveLastOut_ = true;
-        if (t == kNoTime || t <= target) {
+        if (t == kNoTime && !haveCandidate_) {
+            // The first picture after a seek without a time may lie after the target.
+            av_frame_ref(candidate_, lastOut_);
+            haveCandidate_ = true;
+            overshot_ = true;
+        } else if (t == kNoTime || t <= target) {
             av_frame_unref(candidate_);
             av_frame_ref(candidate_, lastOut_);
             haveCandidate_ = true;
             if (settled && t != kNoTime && t >= targetPts) *done = true;
         } else {
-            // Pictures come out in time order: the one on screen at the target is already held,
-            // or the target lies before the first picture and this one is shown.
+            // Pictures come out in time order: the one on screen at the target is already held.
+            // When none is, decoding began after the target: the caller seeks further back,
+            // unless the target lies before the first picture and this one is shown.
             if (!haveCandidate_) {
                 av_frame_ref(candidate_, lastOut_);
                 haveCandidate_ = true;
+                overshot_ = true;
             }
             *done = true;
         }
@@ -225,13 +244,31 @@ FfmpegGrabber::Outcome FfmpegGrabber::GrabOnce(int64_t target, bool allowSkip, Q
     if (!seek && haveCandidate_ && haveLastOut_ && frameTime(candidate_) != kNoTime &&
         frameTime(lastOut_) != kNoTime && frameTime(candidate_) <= target && target < frameTime(lastOut_))
         return Outcome::Picture;
+
+    int64_t targetPts = kNoTime; // the time of the picture on screen at the target, once known
+    bool settled = false;        // a packet decoded after the target was read
+    bool done = false;
+
+    // Decoding after a seek starts at a keyframe at or before the target. Demuxers without an
+    // index (MPEG-TS, MPEG-PS) land anywhere: on a picture that needs earlier ones (skipped
+    // up to the next keyframe, never decoded into a broken picture) or after the target
+    // (seek again further back, each step twice as far, at last from the very start).
     int64_t seekTicks = target;
     int64_t backoff = av_rescale(1, tbDen_, tbNum_);
     int seekRetries = 0;
-    bool justSeeked = false;
+    const auto seekAt = [&](int64_t ticks) {
+        seekTicks = ticks;
+        targetPts = kNoTime;
+        settled = done = false;
+        return SeekTo(ticks);
+    };
+    const auto stepBack = [&]() {
+        ++seekRetries;
+        backoff *= 2;
+        return seekAt(seekRetries > kMaxSeekRetries ? startTicks_ : std::max(startTicks_, seekTicks - backoff / 2));
+    };
     if (seek) {
-        if (!SeekTo(seekTicks)) return fail(QStringLiteral("Could not set position"));
-        justSeeked = true;
+        if (!seekAt(target)) return fail(QStringLiteral("Could not set position"));
     } else {
         av_frame_unref(candidate_);
         haveCandidate_ = false;
@@ -239,15 +276,14 @@ FfmpegGrabber::Outcome FfmpegGrabber::GrabOnce(int64_t target, bool allowSkip, Q
             av_frame_ref(candidate_, lastOut_);
             haveCandidate_ = true;
         }
+        for (int64_t t : pending_)
+            if (t <= target) targetPts = std::max(targetPts, t);
+        if (haveCandidate_ && frameTime(candidate_) != kNoTime)
+            targetPts = std::max(targetPts, frameTime(candidate_));
+        settled = lastSentDts_ != kNoTime && lastSentDts_ > target;
+        done = haveCandidate_ && settled && frameTime(candidate_) >= targetPts;
     }
-
-    int64_t targetPts = kNoTime;
-    for (int64_t t : pending_)
-        if (t <= target) targetPts = std::max(targetPts, t);
-    if (haveCandidate_ && frameTime(candidate_) != kNoTime)
-        targetPts = std::max(targetPts, frameTime(candidate_));
-    bool settled = lastSentDts_ != kNoTime && lastSentDts_ > target;
-    bool done = haveCandidate_ && settled && frameTime(candidate_) >= targetPts;
+    overshot_ = false;
     bool skippedAny = false;
     int64_t skipLimit = kNoTime;
     if (allowSkip && frameTicks_ > 0) {
@@ -255,7 +291,13 @@ FfmpegGrabber::Outcome FfmpegGrabber::GrabOnce(int64_t target, bool allowSkip, Q
         skipLimit = std::min(target, last) - 2 * frameTicks_;
     }
 
-    while (!done) {
+    for (;;) {
+        // Nothing at or before the target came out: decoding began after it.
+        if (overshot_ && seekTicks > startTicks_) {
+            overshot_ = false;
+            if (!stepBack()) return fail(QStringLiteral("Could not set position"));
+        }
+        if (done) break;
         if (interrupted()) {
             live_ = false;
             return Outcome::Failed;
@@ -266,21 +308,26 @@ FfmpegGrabber::Outcome FfmpegGrabber::GrabOnce(int64_t target, bool allowSkip, Q
             interrupted();
             return Outcome::Failed;
         }
-        if (rc < 0 && !haveCandidate_ && seekTicks > startTicks_ && seekRetries < 8) {
-            // The seek landed after the last keyframe: nothing decodable follows. Step back.
-            ++seekRetries;
-            seekTicks = std::max(startTicks_, seekTicks - backoff);
-            backoff *= 2;
-            if (!SeekTo(seekTicks)) return fail(QStringLiteral("Could not set position"));
-            justSeeked = true;
-            continue;
+        if (rc < 0 && (needKey_ || !haveCandidate_)) {
+            if (seekTicks > startTicks_) {
+                // The seek landed after the last keyframe: nothing decodable follows.
+                if (!stepBack()) return fail(QStringLiteral("Could not set position"));
+                continue;
+            }
+            if (needKey_ && keyFlags_) {
+                // Not one packet marked as a keyframe from the start on: trust them all.
+                keyFlags_ = false;
+                if (!seekAt(startTicks_)) return fail(QStringLiteral("Could not set position"));
+                continue;
+            }
         }
         if (rc < 0) {
             // End of file (or a damaged tail): the last picture decoded is the one on screen.
             avcodec_send_packet(dec_, nullptr);
             ReceiveFrames(target, true, kNoTime, &done);
             drained_ = true;
-            break;
+            done = true;
+            continue;
         }
         if (pkt_->stream_index != stream_) {
             av_packet_unref(pkt_);
@@ -288,24 +335,24 @@ FfmpegGrabber::Outcome FfmpegGrabber::GrabOnce(int64_t target, bool allowSkip, Q
         }
         const int64_t ts = pkt_->pts != AV_NOPTS_VALUE ? pkt_->pts : pkt_->dts;
         const int64_t dts = pkt_->dts != AV_NOPTS_VALUE ? pkt_->dts : pkt_->pts;
-        if (justSeeked) {
-            justSeeked = false;
-            // Demuxers without an index can land after the target: step back and try again.
-            if (ts != AV_NOPTS_VALUE && ts > target && seekTicks > startTicks_ && seekRetries < 8) {
-                av_packet_unref(pkt_);
-                ++seekRetries;
-                seekTicks = std::max(startTicks_, seekTicks - backoff);
-                backoff *= 2;
-                if (!SeekTo(seekTicks)) return fail(QStringLiteral("Could not set position"));
-                justSeeked = true;
+        if (needKey_) {
+            if (keyFlags_ && !(pkt_->flags & AV_PKT_FLAG_KEY)) {
+                av_packet_unref(pkt_); // needs pictures from before the seek
                 continue;
             }
+            if (ts != AV_NOPTS_VALUE && ts > target && seekTicks > startTicks_) {
+                av_packet_unref(pkt_);
+                if (!stepBack()) return fail(QStringLiteral("Could not set position"));
+                continue;
+            }
+            needKey_ = false;
         }
         if (ts != AV_NOPTS_VALUE && ts <= target) targetPts = std::max(targetPts, ts);
         if (dts != AV_NOPTS_VALUE && dts > target) settled = true;
         const bool skip = skipLimit != kNoTime && !settled && ts != AV_NOPTS_VALUE && ts < skipLimit;
         dec_->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
         skippedAny = skippedAny || skip;
+        if (pkt_->pts != AV_NOPTS_VALUE) ptsSeen_ = true;
         rc = avcodec_send_packet(dec_, pkt_);
         if (rc == AVERROR(EAGAIN)) {
             ReceiveFrames(target, settled, targetPts, &done);

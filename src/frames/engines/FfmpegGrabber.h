@@ -40,6 +40,8 @@ public:
     qint64 StopPosition() const { return durationUs_ * 10; }
     QSize PictureSize() const { return size_; }
     double FrameRate() const { return fps_; }
+    // The time of the first picture in the stream's time base: positions count from it.
+    int64_t OriginPts() const { return startTicks_; }
     const GrabStats& LastStats() const { return stats_; }
     // Disables skipping of unreferenced pictures (tests compare both ways).
     void SetSkipUnreferenced(bool on) { allowSkip_ = on; }
@@ -75,6 +77,10 @@ private:
     // Decoder position: valid while packets were fed in order since the last seek.
     bool live_ = false;
     bool drained_ = false;
+    bool needKey_ = true;  // packets before the next keyframe are not decoded
+    bool keyFlags_ = true; // the demuxer marks keyframes (false once none was seen from the start)
+    bool overshot_ = false; // the first picture decoded lies after the target
+    bool ptsSeen_ = false;  // a packet with a presentation time was decoded since the seek
     int64_t lastSentDts_ = INT64_MIN;
     std::multiset<int64_t> pending_; // times of pictures sent but not yet out
     GrabStats stats_;

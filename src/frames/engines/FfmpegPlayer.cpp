@@ -29,6 +29,7 @@ constexpr int kChannels = 2;
 constexpr int kBytesPerFrame = kChannels * 2; // interleaved 16-bit stereo
 constexpr qint64 kMaxBufferedMs = 500;
 constexpr size_t kMaxQueuedPictures = 4;
+constexpr AVRational kTicks{1, 10000000};
 
 qint64 nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
@@ -60,9 +61,9 @@ qint64 AudioRing::readData(char* data, qint64 maxSize) {
 }
 
 FfmpegPlayer::FfmpegPlayer(const QString& path, qint64 start, int volume, bool withAudio,
-                           VideoSurface* surface)
+                           VideoSurface* surface, int64_t originPts)
     : path_(path), start_(start), volume_(volume), withAudio_(withAudio), surface_(surface),
-      position_(start) {}
+      originPts_(originPts), position_(start) {}
 
 FfmpegPlayer::~FfmpegPlayer() {
     Stop();
@@ -150,31 +151,65 @@ void FfmpegPlayer::Run() {
             avcodec_free_context(&adec);
         }
     }
-    // Positions count from the video's first picture; audio and video share that origin.
+    // Positions count from the video's first picture (the grabber's origin, so that playback
+    // and grabs agree); audio and video share that origin.
     const AVStream* vst = vs >= 0 ? fmt->streams[vs] : nullptr;
-    const int64_t originUs = vst && vst->start_time != AV_NOPTS_VALUE
-                                 ? av_rescale_q(vst->start_time, vst->time_base, AV_TIME_BASE_Q)
-                                 : 0;
+    const AVRational vtb = vst ? vst->time_base : AV_TIME_BASE_Q;
+    const int64_t originPts = originPts_ != AV_NOPTS_VALUE               ? originPts_
+                              : vst && vst->start_time != AV_NOPTS_VALUE ? vst->start_time
+                                                                         : 0;
+    const int64_t originUs = av_rescale_q(originPts, vtb, AV_TIME_BASE_Q);
+    // A picture's position rounds down to the 100-ns unit: it is on screen from a position
+    // exactly when its time is at or before it.
+    const auto videoPosition = [&](int64_t ts) {
+        return av_rescale_q_rnd(ts - originPts, vtb, kTicks, AV_ROUND_DOWN);
+    };
     const auto toPosition = [&](int64_t ts, AVRational tb) {
         return (av_rescale_q(ts, tb, AV_TIME_BASE_Q) - originUs) * 10;
     };
-    av_seek_frame(fmt, -1, originUs + start_ / 10, AVSEEK_FLAG_BACKWARD);
     const SwsPictures::DisplayShape shape =
         vdec ? SwsPictures::ShapeOf(fmt, fmt->streams[vs], vdec->width, vdec->height) : SwsPictures::DisplayShape{};
 
     AVPacket* pkt = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
+    AVFrame* held = av_frame_alloc(); // the last picture at or before the start, not shown yet
+    bool haveHeld = false;
     SwsContext* sws = nullptr;
     std::deque<std::pair<qint64, QImage>> pictures;
     bool eof = false;
     bool audioSkipDone = false;
+    bool started = !vdec; // the picture on screen at the start is known
+    bool firstShown = true; // the picture at the start was shown (it is never dropped as late)
+
+    // To the keyframe at or before the start. Demuxers without an index (MPEG-TS, MPEG-PS)
+    // can land after it or on a picture that needs earlier ones: video packets count from the
+    // first keyframe, and one after the start means seeking further back.
+    int64_t seekUs = originUs + start_ / 10;
+    int64_t backoffUs = AV_TIME_BASE;
+    bool awaitingKey = vdec != nullptr;
+    const auto seekBack = [&](int64_t us) {
+        seekUs = std::max(originUs, us);
+        // The very start by bytes where timestamps may not lead there (MPEG-TS, MPEG-PS).
+        int rc = -1;
+        if (seekUs <= originUs && !(fmt->iformat->flags & AVFMT_NO_BYTE_SEEK) &&
+            (fmt->iformat->flags & AVFMT_TS_DISCONT))
+            rc = av_seek_frame(fmt, -1, 0, AVSEEK_FLAG_BYTE);
+        if (rc < 0) rc = av_seek_frame(fmt, -1, seekUs, AVSEEK_FLAG_BACKWARD);
+        if (rc < 0) av_seek_frame(fmt, -1, seekUs, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+        if (vdec) avcodec_flush_buffers(vdec);
+        if (adec) avcodec_flush_buffers(adec);
+        awaitingKey = vdec != nullptr;
+    };
+    seekBack(seekUs);
 
     const auto present = [&]() {
+        if (!started) return;
         const qint64 clock = ClockPosition();
         while (!pictures.empty() && pictures.front().first <= clock) {
             auto [pos, image] = std::move(pictures.front());
             pictures.pop_front();
-            if (!pictures.empty() && pictures.front().first <= clock) continue; // late: drop
+            if (firstShown && !pictures.empty() && pictures.front().first <= clock) continue; // late: drop
+            firstShown = true;
             surface_->SetPicture(image, pos);
             position_ = pos;
             emit pictureShown(pos);
@@ -192,15 +227,28 @@ void FfmpegPlayer::Run() {
             },
             Qt::QueuedConnection);
     };
+    // The picture on screen at the start goes first, shown from the start.
+    const auto releaseHeld = [&]() {
+        started = true;
+        wallStartMs_ = nowMs(); // without sound the clock runs from the first picture
+        firstShown = false;
+        if (!haveHeld) return;
+        QImage image = SwsPictures::FrameToImage(&sws, held, shape);
+        if (!image.isNull()) pictures.emplace_back(start_, std::move(image));
+        av_frame_unref(held);
+        haveHeld = false;
+    };
     const auto receiveVideo = [&]() {
         while (avcodec_receive_frame(vdec, frame) == 0) {
             const int64_t ts = frame->best_effort_timestamp;
-            const qint64 pos = ts == AV_NOPTS_VALUE ? position_.load() : toPosition(ts, vst->time_base);
-            if (pos + 10000 * 40 < start_ && !pictures.empty()) {
-                av_frame_unref(frame);
+            const qint64 pos = ts == AV_NOPTS_VALUE ? position_.load() : videoPosition(ts);
+            if (!started && pos <= start_) {
+                av_frame_unref(held);
+                av_frame_move_ref(held, frame);
+                haveHeld = true;
                 continue;
             }
-            if (pos < start_) pictures.clear(); // keep only the last picture before the start
+            if (!started) releaseHeld();
             QImage image = SwsPictures::FrameToImage(&sws, frame, shape);
             if (!image.isNull()) pictures.emplace_back(std::max(pos, start_), std::move(image));
             av_frame_unref(frame);
@@ -229,14 +277,15 @@ void FfmpegPlayer::Run() {
                 audioSkipDone = true;
             }
             ring_.Push(data, bytes);
-            startAudio();
         }
     };
 
     while (!quit_) {
+        // The sound starts with the first picture, so that both start at the start position.
+        if (started && ring_.Buffered() > 0) startAudio();
         present();
         const bool audioFull =
-            adec && ring_.Buffered() > qint64(sampleRate_) * kBytesPerFrame * kMaxBufferedMs / 1000;
+            adec && started && ring_.Buffered() > qint64(sampleRate_) * kBytesPerFrame * kMaxBufferedMs / 1000;
         const bool videoFull = pictures.size() >= kMaxQueuedPictures;
         if (eof || audioFull || (videoFull && !adec) || (videoFull && audioStarted_)) {
             if (eof && pictures.empty() && (!adec || ring_.Buffered() == 0)) break;
@@ -250,10 +299,16 @@ void FfmpegPlayer::Run() {
             continue;
         }
         const int rc = av_read_frame(fmt, pkt);
+        if (rc < 0 && rc != AVERROR_EXIT && awaitingKey && seekUs > originUs) {
+            seekBack(seekUs - backoffUs); // landed after the last keyframe
+            backoffUs *= 2;
+            continue;
+        }
         if (rc < 0) {
             if (vdec) {
                 avcodec_send_packet(vdec, nullptr);
                 receiveVideo();
+                if (!started) releaseHeld();
             }
             if (adec) {
                 avcodec_send_packet(adec, nullptr);
@@ -261,6 +316,20 @@ void FfmpegPlayer::Run() {
             }
             eof = true;
             continue;
+        }
+        if (pkt->stream_index == vs && vdec && awaitingKey) {
+            const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+            if (!(pkt->flags & AV_PKT_FLAG_KEY)) {
+                av_packet_unref(pkt); // needs pictures from before the seek
+                continue;
+            }
+            if (ts != AV_NOPTS_VALUE && videoPosition(ts) > start_ && seekUs > originUs) {
+                av_packet_unref(pkt);
+                seekBack(seekUs - backoffUs);
+                backoffUs *= 2;
+                continue;
+            }
+            awaitingKey = false;
         }
         if (pkt->stream_index == vs && vdec) {
             avcodec_send_packet(vdec, pkt);
@@ -273,6 +342,7 @@ void FfmpegPlayer::Run() {
     }
     av_packet_free(&pkt);
     av_frame_free(&frame);
+    av_frame_free(&held);
     sws_freeContext(sws);
     swr_free(&swr);
     avcodec_free_context(&vdec);

@@ -38,7 +38,10 @@ private:
 class FfmpegPlayer : public QObject {
     Q_OBJECT
 public:
-    FfmpegPlayer(const QString& path, qint64 start, int volume, bool withAudio, VideoSurface* surface);
+    // originPts: the time of the video's first picture in its stream's time base (positions
+    // count from it); INT64_MIN for the stream's start time.
+    FfmpegPlayer(const QString& path, qint64 start, int volume, bool withAudio, VideoSurface* surface,
+                 int64_t originPts = INT64_MIN);
     ~FfmpegPlayer() override;
 
     void Start();
@@ -60,6 +63,7 @@ private:
     int volume_;
     bool withAudio_;
     VideoSurface* surface_;
+    int64_t originPts_;
     std::atomic<qint64> position_;
     std::atomic_bool quit_{false};
     std::thread thread_;

@@ -30,6 +30,7 @@
 #include "library/LibraryDatabase.h"
 #include "library/Records.h"
 #include "settings/AppContext.h"
+#include "util/Formats.h"
 #include "util/Messages.h"
 
 Q_LOGGING_CATEGORY(lcPlayer, "lumivault.player", QtInfoMsg)
@@ -365,7 +366,7 @@ void PlayerController::TryLoadVideo(const QString& path, bool playAfter) {
 void PlayerController::NavigateToVideoFromFrameFile(const QString& frameFn, const QString& videoPath,
                                                     double seconds) {
     if (!engine_ || stopping_) return;
-    const qint64 position = qint64(std::max(0.0, seconds) * 10000000.0);
+    const qint64 position = Formats::SecondsToTicks(seconds);
     if (!jobRunning_ && videoOpen() &&
         Library::FileNamePart(loadedFn_).compare(Library::FileNamePart(videoPath), Qt::CaseInsensitive) == 0) {
         post([this, frameFn] {
@@ -472,7 +473,7 @@ void PlayerController::Tracker1ChangedValue(int value) {
 
 void PlayerController::ShowVideoPosition(double seconds, bool seek) {
     if (jobRunning_ || !videoOpen() || !area_ || !engine_) return;
-    const qint64 position = qint64(std::max(0.0, seconds) * 10000000.0);
+    const qint64 position = Formats::SecondsToTicks(seconds);
     showPositionText(position);
     if (seek) engine_->Seek(position);
 }
