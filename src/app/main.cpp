@@ -106,13 +106,27 @@ int main(int argc, char** argv) {
         case InstanceGuard::Result::Acquired:
             break;
         case InstanceGuard::Result::HeldByDesktop:
+        case InstanceGuard::Result::HeldByOther:
             // The first copy may still be starting: give it a moment to listen.
-            for (int i = 0; i < 10 && !InstanceGuard::SendRaise(settingsFolder, 1000); ++i)
+            for (int i = 0; i < 10; ++i) {
+                if (InstanceGuard::SendRaise(settingsFolder, 1000)) return 0;
                 QThread::msleep(200);
-            return 0;
+            }
+        {
+            // Never end without a word: the user started a program and sees no window.
+            const QString text = QStringLiteral("Lumi Vault is already running on this library (%1): %2 holds "
+                                                "it, but did not answer the request to show its window.\n"
+                                                "Close that program, or end it if it hangs, and start "
+                                                "Lumi Vault again.")
+                                     .arg(settingsFolder, InstanceGuard::DescribeHolder(guard.holder()));
+            qCCritical(lcMain).noquote() << text;
+            Messages::ShowError(text);
+            return 1;
+        }
         case InstanceGuard::Result::HeldByCli:
-            Messages::ShowError("lumivault-cli is still working on this library (" + settingsFolder +
-                                "). Try again when it has finished.");
+            Messages::ShowError(QStringLiteral("%1 is still working on this library (%2). Try again when it "
+                                               "has finished.")
+                                    .arg(InstanceGuard::DescribeHolder(guard.holder()), settingsFolder));
             return 1;
         case InstanceGuard::Result::Failed:
             Messages::ShowError(guard.errorString());

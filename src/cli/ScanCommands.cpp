@@ -99,6 +99,12 @@ int pathsAdd(CliContext& ctx, SettingsStore& store, const QStringList& args) {
                                                                             : defaultExtensions(store));
     row.excludeMasks = LibraryPaths::SplitMaskItems(parser.value("exclude"));
     row.recursive = !parser.isSet("no-recursive");
+    // The store refuses it too; said here before anything else is tried.
+    const QString refusal = SettingsStore::ListViewRowsRefusal({LibraryPaths::ToListViewRow(row)});
+    if (!refusal.isEmpty()) {
+        ctx.err << refusal << ". The library paths were not changed.\n";
+        return CliUsageError;
+    }
     rows << row;
     store.setListViewRows(SettingsKeys::MonitorPaths, LibraryPaths::ToListViewRows(rows));
     return CliOk;

@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include "settings/DataLocations.h"
+#include "settings/InstanceGuard.h"
 
 std::vector<CliCommand>& CliCommands() {
     static std::vector<CliCommand> commands;
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
     for (const auto& c : CliCommands()) {
         if (c.name == args.first()) {
             CliContext ctx{args, out, err};
+            CliWriteLock::SetCommandName(c.name); // a refused command is told who holds the lock
             const int status = c.run(ctx);
             out.flush();
             err.flush();

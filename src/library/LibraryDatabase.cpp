@@ -1,7 +1,14 @@
 #include "library/LibraryDatabase.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -138,6 +145,88 @@ bool run(QSqlQuery& q, const QString& statement, const QVariantList& args, QStri
     return true;
 }
 
+// Writes the schema into the empty file at path (one transaction) and switches it to WAL.
+// Returns the reason on failure.
+QString writeSchema(const QString& path) {
+    QString reason;
+    const QString name = uniqueConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            reason = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            // 16 KB pages keep a 2 KB checksum inside its index page; with the default 4 KB
+            // every index entry would spill into an overflow page of its own.
+            if (!q.exec(QStringLiteral("PRAGMA page_size=16384"))) reason = queryError(q);
+            if (reason.isEmpty() && !db.transaction()) reason = db.lastError().text();
+            for (const char* statement : kSchema) {
+                if (!reason.isEmpty()) break;
+                if (!q.exec(QString::fromLatin1(statement))) reason = queryError(q);
+            }
+            if (reason.isEmpty() && !db.commit()) reason = db.lastError().text();
+            if (!reason.isEmpty()) db.rollback();
+            // The journal mode is kept in the file: every later connection uses WAL.
+            if (reason.isEmpty() && !q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+                reason = queryError(q);
+            q.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return reason;
+}
+
+QString errnoText(const char* what) {
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+QString syncFile(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errnoText("open");
+    const bool ok = ::fsync(fd) == 0;
+    const QString reason = ok ? QString() : errnoText("fsync");
+    ::close(fd);
+    return reason;
+}
+
+void syncFolder(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+enum class PublishResult { Published, AlreadyThere, Failed };
+
+// Gives the finished file at source the name target unless target exists: renameat2 with
+// RENAME_NOREPLACE, else (a file system or kernel without it) a hard link, which fails just
+// as atomically when the name is taken. Never a plain rename, never a copy.
+PublishResult publishWithoutReplacing(const QByteArray& source, const QByteArray& target, QString* reason) {
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return PublishResult::Published;
+    if (errno == EEXIST) return PublishResult::AlreadyThere;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        *reason = errnoText("rename");
+        return PublishResult::Failed;
+    }
+    if (::link(source.constData(), target.constData()) == 0) return PublishResult::Published;
+    if (errno == EEXIST) return PublishResult::AlreadyThere;
+    *reason = errnoText("link");
+    return PublishResult::Failed;
+}
+
+// Whether the file starts with SQLite's header, i.e. is a database that a connection may
+// change the journal mode of. An empty file is not: a pragma that writes would turn it into
+// an empty database without tables, which every later start refuses.
+bool looksLikeDatabase(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    static const QByteArray header("SQLite format 3\0", 16);
+    return f.read(16) == header;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -159,61 +248,40 @@ bool LibraryDatabase::CreateIfMissing(const QString& filePath, QString* error) {
         qCWarning(lcLibrary) << "creating the database failed:" << reason;
         return false;
     };
-    if (QFileInfo::exists(filePath)) return true;
+    const QByteArray target = QFile::encodeName(filePath);
+    struct stat st {};
+    if (::lstat(target.constData(), &st) == 0) return true;
 
-    const QFileInfo target(filePath);
-    QTemporaryFile tmp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+    // Every starter builds its own complete file under a name no other process uses
+    // (QTemporaryFile creates it with O_EXCL) and publishes it with a rename that never
+    // replaces: the first one in wins, the others throw theirs away. The database name thus
+    // only ever shows a whole, checked schema. QFile::rename is not used: when its rename is
+    // refused it falls back to copying over the target, truncating a database another
+    // process has just put there and may already be using.
+    const QFileInfo info(filePath);
+    QTemporaryFile tmp(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                        QStringLiteral(".XXXXXX.tmp"));
     tmp.setAutoRemove(false);
     if (!tmp.open()) return fail(tmp.errorString());
     const QString tmpPath = tmp.fileName();
     tmp.close();
     const auto removeTemp = [&] {
-        QFile::remove(tmpPath);
-        QFile::remove(tmpPath + QStringLiteral("-journal"));
-        QFile::remove(tmpPath + QStringLiteral("-wal"));
-        QFile::remove(tmpPath + QStringLiteral("-shm"));
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(tmpPath + QLatin1String(suffix));
     };
 
-    QString reason;
-    {
-        const QString name = uniqueConnectionName();
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(tmpPath);
-            if (!db.open()) {
-                reason = db.lastError().text();
-            } else {
-                QSqlQuery q(db);
-                // 16 KB pages keep a 2 KB checksum inside its index page; with the default 4 KB
-                // every index entry would spill into an overflow page of its own.
-                if (!q.exec(QStringLiteral("PRAGMA page_size=16384"))) reason = queryError(q);
-                if (reason.isEmpty() && !db.transaction()) reason = db.lastError().text();
-                for (const char* statement : kSchema) {
-                    if (!reason.isEmpty()) break;
-                    if (!q.exec(QString::fromLatin1(statement))) reason = queryError(q);
-                }
-                if (reason.isEmpty() && !db.commit()) reason = db.lastError().text();
-                if (!reason.isEmpty()) db.rollback();
-                // The journal mode is kept in the file: every later connection uses WAL.
-                if (reason.isEmpty() && !q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
-                    reason = queryError(q);
-                q.finish();
-                db.close();
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
+    QString reason = writeSchema(tmpPath);
+    if (reason.isEmpty()) reason = syncFile(QFile::encodeName(tmpPath));
     if (!reason.isEmpty()) {
         removeTemp();
         return fail(reason);
     }
-    // QFile::rename never replaces: when another process made the file meanwhile, theirs stays.
-    if (!QFile::rename(tmpPath, filePath)) {
-        removeTemp();
-        if (QFileInfo::exists(filePath)) return true;
-        return fail(QStringLiteral("cannot rename %1 to %2").arg(tmpPath, filePath));
-    }
+    const QByteArray source = QFile::encodeName(tmpPath);
+    const PublishResult published = publishWithoutReplacing(source, target, &reason);
+    removeTemp();
+    if (published == PublishResult::Failed) return fail(reason);
+    // Whoever won, the folder entry must survive a crash before anyone writes into it.
+    syncFolder(QFile::encodeName(info.absolutePath()));
     return true;
 }
 
@@ -289,8 +357,9 @@ bool LibraryDatabase::Open(QString* error) {
         return false;
     }
     // Best effort: on a file that is not a database these fail, and CheckDatabase says so.
+    // Setting the journal mode writes, so only a file that is a database already gets it.
     QSqlQuery q(db);
-    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    if (looksLikeDatabase(filePath_)) q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     return true;
 }

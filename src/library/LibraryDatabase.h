@@ -35,10 +35,13 @@ public:
     // The database file inside a settings folder (which ends in "/").
     static QString PathIn(const QString& settingsFolder);
 
-    // Creates a missing database: the schema is written into a temporary file in one
-    // transaction and the file is then renamed into place, so an interrupted first start
-    // leaves nothing half-made. An existing file is left alone. On failure *error holds
-    // "Could not install resource. " followed by the reason.
+    // Creates a missing database: the schema is written into a temporary file of this caller's
+    // own in one transaction, synced, and the file then gets the database's name by a rename
+    // that never replaces (renameat2 RENAME_NOREPLACE, else a hard link), so an interrupted
+    // first start leaves nothing half-made and any number of concurrent starters agree on one
+    // whole file: the first one in wins, the others discard theirs and use it. An existing
+    // file is left alone. On failure *error holds "Could not install resource. " followed by
+    // the reason.
     static bool CreateIfMissing(const QString& filePath, QString* error = nullptr);
 
     // Maximum length of error_msg; longer messages are cut on write.
@@ -53,7 +56,9 @@ public:
     QString filePath() const { return filePath_; }
     QString connectionName() const { return connectionName_; }
 
-    // Opens the connection (never creates the file). WAL journal, 10 s busy timeout.
+    // Opens the connection (never creates the file). WAL journal (set only on a file that
+    // has SQLite's header: on an empty file it would write one and make a database without
+    // tables), 10 s busy timeout.
     bool Open(QString* error = nullptr);
     bool isOpen() const;
     void Close();

@@ -1,16 +1,31 @@
 #include "settings/InstanceGuard.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
+#include <QSysInfo>
+#include <QThread>
+
 namespace {
 
 const QString kCliName = QStringLiteral("lumivault-cli");
+const QString kDesktopName = QStringLiteral("lumivault");
+
+QString& cliCommandName() {
+    static QString name;
+    return name;
+}
 
 // A folder only this user may enter: created 0700, rejected when owned by someone else or
 // open to others.
@@ -24,10 +39,35 @@ bool makeUserOnlyFolder(const QString& path) {
     return true;
 }
 
+// "pid\nprogram\nhost\ncommand\n"; false when the text does not name a process.
+bool parseHolder(const QByteArray& text, InstanceGuard::Holder* holder) {
+    const QList<QByteArray> lines = text.split('\n');
+    bool ok = false;
+    const qint64 pid = lines.value(0).trimmed().toLongLong(&ok);
+    if (!ok || pid <= 0 || lines.size() < 2 || lines.value(1).trimmed().isEmpty()) return false;
+    holder->pid = pid;
+    holder->program = QString::fromUtf8(lines.value(1).trimmed());
+    holder->host = QString::fromUtf8(lines.value(2).trimmed());
+    holder->command = QString::fromUtf8(lines.value(3).trimmed());
+    return true;
+}
+
+QString errnoText() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
 } // namespace
 
 InstanceGuard::InstanceGuard(const QString& settingsFolder, QObject* parent)
-    : QObject(parent), folder_(settingsFolder.endsWith('/') ? settingsFolder : settingsFolder + '/') {}
+    : InstanceGuard(settingsFolder, QString(), QString(), parent) {}
+
+InstanceGuard::InstanceGuard(const QString& settingsFolder, const QString& program, const QString& command,
+                             QObject* parent)
+    : QObject(parent), folder_(settingsFolder.endsWith('/') ? settingsFolder : settingsFolder + '/'),
+      program_(program), command_(command) {
+    if (program_.isEmpty()) program_ = QCoreApplication::applicationName();
+    if (program_.isEmpty()) program_ = kDesktopName;
+}
 
 InstanceGuard::~InstanceGuard() {
     release();
@@ -60,24 +100,66 @@ QString InstanceGuard::SocketPathFor(const QString& settingsFolder) {
     return base.isEmpty() ? QString() : base + QStringLiteral("lumivault-") + QString::fromLatin1(hash);
 }
 
+InstanceGuard::Result InstanceGuard::tryOnce() {
+    const QByteArray path = QFile::encodeName(lockFilePath());
+    // The holder unlinks the file when it lets go; a file opened just before that is not the
+    // lock any more, so the inode locked must still be the one under the name.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            error_ = QStringLiteral("Could not create the lock file %1: %2").arg(lockFilePath(), errnoText());
+            return Result::Failed;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int why = errno;
+            ::close(fd);
+            if (why == EWOULDBLOCK || why == EINTR) return Result::HeldByOther; // refined by acquire
+            errno = why;
+            error_ = QStringLiteral("Could not lock %1: %2").arg(lockFilePath(), errnoText());
+            return Result::Failed;
+        }
+        struct stat opened {}, named {};
+        if (::fstat(fd, &opened) != 0 || ::stat(path.constData(), &named) != 0 || opened.st_ino != named.st_ino ||
+            opened.st_dev != named.st_dev) {
+            ::close(fd);
+            continue;
+        }
+        const QByteArray info = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                                program_.toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n' +
+                                command_.toUtf8() + '\n';
+        // What a refused caller is told; the lock itself holds without it.
+        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, info.constData(), size_t(info.size()), 0) != info.size())
+            qWarning("Could not write the holder into the lock file: %s", std::strerror(errno));
+        fd_ = fd;
+        return Result::Acquired;
+    }
+    error_ = QStringLiteral("Could not lock %1: it keeps being replaced").arg(lockFilePath());
+    return Result::Failed;
+}
+
 InstanceGuard::Result InstanceGuard::acquire(int waitForCliMs) {
-    if (lock_ && lock_->isLocked()) return Result::Acquired;
+    if (fd_ >= 0) return Result::Acquired;
+    error_.clear();
+    holder_ = Holder();
     QDir().mkpath(folder_);
-    lock_ = std::make_unique<QLockFile>(lockFilePath());
-    lock_->setStaleLockTime(0); // only a dead owner makes the lock stale, never its age
-    if (lock_->tryLock(0)) return Result::Acquired;
-    if (lock_->error() != QLockFile::LockFailedError) {
-        error_ = QStringLiteral("Could not create the lock file ") + lockFilePath();
-        return Result::Failed;
+    QDeadlineTimer cliWait(waitForCliMs > 0 ? waitForCliMs : 0);
+    // A holder writes who it is right after taking the lock: give it a moment to do so.
+    QDeadlineTimer unreadable(500);
+    for (;;) {
+        const Result result = tryOnce();
+        if (result != Result::HeldByOther) return result;
+        QFile file(lockFilePath());
+        Holder found;
+        const bool known = file.open(QIODevice::ReadOnly) && parseHolder(file.read(4096), &found);
+        if (known) {
+            holder_ = found;
+            if (found.program != kCliName) return Result::HeldByDesktop;
+            if (cliWait.hasExpired()) return Result::HeldByCli;
+        } else if (unreadable.hasExpired() && cliWait.hasExpired()) {
+            return Result::HeldByOther;
+        }
+        QThread::msleep(50);
     }
-    qint64 pid = 0;
-    QString host, app;
-    lock_->getLockInfo(&pid, &host, &app);
-    if (app == kCliName) {
-        if (waitForCliMs > 0 && lock_->tryLock(waitForCliMs)) return Result::Acquired;
-        return Result::HeldByCli;
-    }
-    return Result::HeldByDesktop;
 }
 
 void InstanceGuard::release() {
@@ -85,10 +167,22 @@ void InstanceGuard::release() {
     // takes it, does not need Qt Network).
     delete server_;
     server_ = nullptr;
-    if (lock_) {
-        if (lock_->isLocked()) lock_->unlock();
-        lock_.reset();
+    if (fd_ >= 0) {
+        // Unlinked while still locked: a waiting process then finds its inode gone and
+        // opens the name afresh.
+        ::unlink(QFile::encodeName(lockFilePath()).constData());
+        ::close(fd_);
+        fd_ = -1;
     }
+}
+
+QString InstanceGuard::DescribeHolder(const Holder& holder) {
+    if (holder.pid <= 0) return QStringLiteral("another program, which has not said what it is,");
+    if (holder.program == kCliName)
+        return QStringLiteral("lumivault-cli %1 (process %2)")
+            .arg(holder.command.isEmpty() ? QStringLiteral("(a command)") : holder.command)
+            .arg(holder.pid);
+    return QStringLiteral("Lumi Vault (process %1)").arg(holder.pid);
 }
 
 bool DesktopHoldsSettingsFolder(const QString& settingsFolder) {
@@ -96,7 +190,11 @@ bool DesktopHoldsSettingsFolder(const QString& settingsFolder) {
     return probe.acquire(0) == InstanceGuard::Result::HeldByDesktop;
 }
 
-CliWriteLock::CliWriteLock(const QString& settingsFolder) : guard_(settingsFolder) {}
+CliWriteLock::CliWriteLock(const QString& settingsFolder) : guard_(settingsFolder, kCliName, cliCommandName()) {}
+
+void CliWriteLock::SetCommandName(const QString& command) {
+    cliCommandName() = command;
+}
 
 CliWriteLock::~CliWriteLock() {
     guard_.release();
@@ -112,7 +210,15 @@ bool CliWriteLock::acquire(QString* error) {
         if (error) *error = QStringLiteral("Lumi Vault is running on this library");
         return false;
     case InstanceGuard::Result::HeldByCli:
-        if (error) *error = QStringLiteral("Another lumivault-cli command is writing to this library");
+        if (error)
+            *error = QStringLiteral("Another command is writing to this library: %1")
+                         .arg(InstanceGuard::DescribeHolder(guard_.holder()));
+        return false;
+    case InstanceGuard::Result::HeldByOther:
+        if (error)
+            *error = QStringLiteral("This library is locked by a running process that has not said what it "
+                                    "is (%1); try again in a moment")
+                         .arg(guard_.lockFilePath());
         return false;
     case InstanceGuard::Result::Failed:
         if (error) *error = guard_.errorString();

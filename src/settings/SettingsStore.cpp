@@ -28,7 +28,78 @@ QString toStored(const QString& text) {
     return Strings::SplitLines(text).join(kCrLf);
 }
 
+bool isControl(QChar c) {
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f);
+}
+
+// The text with its control characters written out ("\n", "\x1b"), to show in a message.
+QString shown(const QString& text) {
+    QString out;
+    for (const QChar c : text) {
+        if (c == u'\n')
+            out += QStringLiteral("\\n");
+        else if (c == u'\r')
+            out += QStringLiteral("\\r");
+        else if (c == u'\t')
+            out += QStringLiteral("\\t");
+        else if (isControl(c))
+            out += QStringLiteral("\\x%1").arg(int(c.unicode()), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool hasControl(const QString& text, bool lineBreaksAllowed) {
+    for (const QChar c : text)
+        if (isControl(c) && !(lineBreaksAllowed && (c == u'\r' || c == u'\n'))) return true;
+    return false;
+}
+
+QString controlRefusal(const QString& what, const QString& text) {
+    return QStringLiteral("%1 \"%2\" contains a line break or another control character, which the "
+                          "settings file cannot keep")
+        .arg(what, shown(text));
+}
+
 } // namespace
+
+QString SettingsStore::ValueRefusal(const QString& entry, const QString& text) {
+    const ApprovedProperty* p = FindApproved(entry);
+    if (p && p->listView) return ListViewRowsRefusal(SettingsFormat::DecodeListViewRows(text));
+    const bool lines = p && (p->property == QStringLiteral("Lines") || p->property == QStringLiteral("Items"));
+    if (!hasControl(text, lines)) return {};
+    return controlRefusal(QStringLiteral("The value of %1").arg(entry), text);
+}
+
+QString SettingsStore::ListViewRowsRefusal(const QList<ListViewRow>& rows) {
+    for (const ListViewRow& row : rows) {
+        QStringList cells = row.subItems;
+        cells.prepend(row.caption);
+        for (int i = 0; i < cells.size(); ++i) {
+            const QString what = i == 0 ? QStringLiteral("The folder name") : QStringLiteral("The row text");
+            if (hasControl(cells[i], false)) return controlRefusal(what, cells[i]);
+            for (const QString marker : {QStringLiteral("<FF>"), QStringLiteral("<caption>")})
+                if (cells[i].contains(marker))
+                    return QStringLiteral("%1 \"%2\" contains \"%3\", which the settings file uses between the "
+                                          "parts of a row")
+                        .arg(what, cells[i], marker);
+        }
+    }
+    return {};
+}
+
+bool SettingsStore::accept(const QString& entry, const QString& refusal) {
+    if (refusal.isEmpty()) {
+        refused_.remove(entry);
+        return true;
+    }
+    refused_.insert(entry, refusal);
+    qCWarning(lcSettings).noquote() << "Refused:" << refusal;
+    return false;
+}
+
 
 SettingsStore::SettingsStore(const QString& folder)
     : folder_(folder.isEmpty() ? DataLocations::GetSettingsFolder() : folder) {
@@ -110,6 +181,11 @@ bool SettingsStore::save(QString* error) {
             *error = failed + QStringLiteral(": the settings file could not be read, so it is left as it is");
         return false;
     }
+    if (!refused_.isEmpty()) {
+        if (error) *error = failed + QStringLiteral(": ") + refusals().join(QStringLiteral("; ")) +
+                            QStringLiteral(". Nothing was written.");
+        return false;
+    }
     QString why;
     if (!TextFiles::SaveStringListRetry(buildLines(), path, TextFiles::kSettingsRetryWaitMs, &why)) {
         if (error) *error = failed + QStringLiteral(": ") + why;
@@ -131,16 +207,24 @@ QString SettingsStore::value(const QString& entry, const QString& fallback) cons
     return Strings::SplitLines(values_[entry]).join(u'\n');
 }
 
-void SettingsStore::setValue(const QString& entry, const QString& text) {
+bool SettingsStore::setValue(const QString& entry, const QString& text) {
+    if (!accept(entry, ValueRefusal(entry, text))) return false;
     values_.insert(entry, toStored(text));
+    return true;
 }
 
 QStringList SettingsStore::lines(const QString& entry) const {
     return Strings::SplitLines(values_.value(entry));
 }
 
-void SettingsStore::setLines(const QString& entry, const QStringList& lines) {
+bool SettingsStore::setLines(const QString& entry, const QStringList& lines) {
+    QString refusal;
+    for (const QString& line : lines)
+        if (refusal.isEmpty() && hasControl(line, false))
+            refusal = controlRefusal(QStringLiteral("A line of %1").arg(entry), line);
+    if (!accept(entry, refusal)) return false;
     values_.insert(entry, lines.join(kCrLf));
+    return true;
 }
 
 double SettingsStore::numberValue(const QString& entry, double fallback) const {
@@ -165,9 +249,11 @@ QList<ListViewRow> SettingsStore::listViewRows(const QString& entry) const {
     return SettingsFormat::DecodeListViewRows(values_.value(entry));
 }
 
-void SettingsStore::setListViewRows(const QString& entry, const QList<ListViewRow>& rows) {
+bool SettingsStore::setListViewRows(const QString& entry, const QList<ListViewRow>& rows) {
+    if (!accept(entry, ListViewRowsRefusal(rows))) return false;
     // Kept unescaped like every other value; Escape happens on save.
     values_.insert(entry, SettingsFormat::Unescape(SettingsFormat::EncodeListViewRows(rows)));
+    return true;
 }
 
 void SettingsStore::migrateLegacyPositions() {

@@ -72,16 +72,29 @@ public:
     bool load(QString* error = nullptr);
     // Writes the known entries (temporary file renamed into place, retried, user-only
     // permissions). On failure returns false with "Saving to " + path + " FAILED" and why.
+    // While a refused value (below) stands, nothing is written and the refusal is the why.
     bool save(QString* error = nullptr);
+
+    // Every value is stored as whole lines, so a control character in it (a line break in a
+    // folder name above all) would end its line early and start a row or entry of its own.
+    // Such values are refused: Text, Value and ItemIndex entries hold no control character,
+    // Lines entries none but the line breaks between their lines, list-view cells none and
+    // none of the row markers ("<FF>", "<caption>"). A refused setter keeps the old value,
+    // returns false and makes save() fail with the refusal until the entry is set again.
+    // These give the refusal text beforehand (empty when the value can be stored).
+    static QString ValueRefusal(const QString& entry, const QString& text);
+    static QString ListViewRowsRefusal(const QList<ListViewRow>& rows);
+    // The refusals standing, one per refused entry.
+    QStringList refusals() const { return refused_.values(); }
 
     bool hasValue(const QString& entry) const { return values_.contains(entry); }
     void clearValue(const QString& entry) { values_.remove(entry); }
 
     // Text kinds (Text, Lines, Items of a list box): lines joined with "\n".
     QString value(const QString& entry, const QString& fallback = QString()) const;
-    void setValue(const QString& entry, const QString& text);
+    bool setValue(const QString& entry, const QString& text);
     QStringList lines(const QString& entry) const;
-    void setLines(const QString& entry, const QStringList& lines);
+    bool setLines(const QString& entry, const QStringList& lines);
 
     // Value kind (spin edits): written "2.50000"; not a number reads as 0.
     double numberValue(const QString& entry, double fallback = 0.0) const;
@@ -93,7 +106,7 @@ public:
 
     // Items of a list view (the library paths).
     QList<ListViewRow> listViewRows(const QString& entry) const;
-    void setListViewRows(const QString& entry, const QList<ListViewRow>& rows);
+    bool setListViewRows(const QString& entry, const QList<ListViewRow>& rows);
 
     // The file lines save() would write (for tests and diagnostics).
     QStringList buildLines() const;
@@ -108,9 +121,11 @@ public:
 
 private:
     void migrateLegacyPositions();
+    bool accept(const QString& entry, const QString& refusal);
 
     QString folder_;
     QHash<QString, QString> values_; // entry -> unescaped stored text (CR LF between lines)
+    QHash<QString, QString> refused_; // entry -> why its last value was refused
     bool fileExisted_ = false;
     bool loadFailed_ = false;
     QDateTime lastLoadedFileDt_;

@@ -1,5 +1,9 @@
 // The library database: creation, start-up checks, schema upgrade, and every data-access
 // statement with hostile file names, checking exactly which rows each one touches.
+#include <latch>
+#include <mutex>
+#include <thread>
+
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -161,6 +165,62 @@ private slots:
         QVERIFY(LibraryDatabase::CreateIfMissing(path));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("not touched"));
+    }
+
+    // Opening an empty file (what a crash or a copy in progress leaves) must not write a
+    // database header into it: that would make a database without tables, refused with
+    // code 102 by every later start, where the empty file is only code 101.
+    void openNeverTurnsAnEmptyFileIntoADatabase() {
+        const QString path = dir_.path() + "/empty.db";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        for (int start = 0; start < 2; ++start) {
+            LibraryDatabase db(path);
+            QVERIFY(db.Open());
+            QCOMPARE(db.CheckDatabase(), 101);
+            db.Close();
+            QCOMPARE(QFileInfo(path).size(), 0);
+        }
+    }
+
+    // Many creators at once (threads released together, closer than processes can be): each
+    // one finds the whole schema afterwards, none fails, none leaves a temporary file, and the
+    // file never changes once it is there.
+    void concurrentCreatorsAllFindTheSchema() {
+        constexpr int kThreads = 8;
+        QStringList failures;
+        std::mutex failuresLock;
+        for (int round = 0; round < 30; ++round) {
+            const QString path = dir_.path() + QStringLiteral("/race-%1/Lumivault.db").arg(round);
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            std::latch start(kThreads);
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kThreads; ++t)
+                threads.emplace_back([&, t] {
+                    start.arrive_and_wait();
+                    QString error, message;
+                    const bool created = LibraryDatabase::CreateIfMissing(path, &error);
+                    LibraryDatabase db(path, QStringLiteral("race-%1-%2").arg(round).arg(t));
+                    const int check = db.CheckDatabase(&message);
+                    if (!created || check != 0) {
+                        std::lock_guard lock(failuresLock);
+                        failures << QStringLiteral("round %1 thread %2: %3 %4 %5")
+                                        .arg(round)
+                                        .arg(t)
+                                        .arg(error)
+                                        .arg(check)
+                                        .arg(message);
+                    }
+                });
+            for (auto& t : threads)
+                t.join();
+            QStringList left = QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+            left.removeAll("Lumivault.db-wal");
+            left.removeAll("Lumivault.db-shm");
+            QCOMPARE(left, QStringList{"Lumivault.db"});
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
     }
 
     void createFailureIsReported() {

@@ -153,6 +153,72 @@ private slots:
         QVERIFY(QFileInfo(store.settingsFilePath()).isDir());
     }
 
+    // Values are stored as lines: a control character would end a line early and inject rows
+    // or entries of its own. Every setter refuses one, keeps the old value, and save() then
+    // writes nothing and says why, so no writer can get such a value into the file.
+    void controlCharactersRefused_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("value"); // list view: the caption of one row
+        QTest::addColumn<QString>("shown");
+        const QString paths = SettingsKeys::MonitorPaths;
+        QTest::newRow("LF in a folder, a row for / after it") << paths << "/v/\n<checked>1<caption>/" << "\\n";
+        QTest::newRow("CR in a folder") << paths << "/v\r/" << "\\r";
+        QTest::newRow("tab in a folder") << paths << "/v\t/" << "\\t";
+        QTest::newRow("escape in a folder") << paths << "/v\x1b/" << "\\x1b";
+        QTest::newRow("C1 control in a folder") << paths << QString("/v") + QChar(0x85) + "/" << "\\x85";
+        QTest::newRow("row marker in a folder") << paths << "/v<FF>*<FF><FF>v/" << "<FF>";
+        QTest::newRow("LF in a text value") << SettingsKeys::FramesPath << "/f/\n[edVolume.Value]" << "\\n";
+        QTest::newRow("NUL in a text value") << SettingsKeys::MediaPlayerPath << QString("/bin/a") + QChar(0) << "\\x00";
+        QTest::newRow("escape in a lines value") << SettingsKeys::TagsList << "ok\nb\x1b" "ad" << "\\x1b";
+    }
+    void controlCharactersRefused() {
+        QFETCH(QString, entry);
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        SettingsStore store(dir.path());
+        const ListViewRow goodRow{true, false, "/good/", {"*.mp4", "", "v", "", ""}};
+        store.setListViewRows(SettingsKeys::MonitorPaths, {goodRow});
+        store.setValue(SettingsKeys::FramesPath, "/frames/");
+        store.setValue(SettingsKeys::TagsList, "one\ntwo");
+        store.setValue(SettingsKeys::MediaPlayerPath, "/bin/player");
+        QVERIFY(store.save());
+        const QByteArray before = readBytes(store.settingsFilePath());
+
+        const bool listView = entry == SettingsKeys::MonitorPaths;
+        const ListViewRow badRow{true, false, value, {"*.mp4", "", "v", "", ""}};
+        QVERIFY(!(listView ? store.setListViewRows(entry, {goodRow, badRow}) : store.setValue(entry, value)));
+        QVERIFY(!(listView ? SettingsStore::ListViewRowsRefusal({badRow}) : SettingsStore::ValueRefusal(entry, value))
+                     .isEmpty());
+        QString error;
+        QVERIFY(!store.save(&error));
+        QVERIFY2(error.startsWith("Saving to " + store.settingsFilePath() + " FAILED: ") && error.contains(shown) &&
+                     error.endsWith("Nothing was written."),
+                 qPrintable(error));
+        QCOMPARE(readBytes(store.settingsFilePath()), before);
+        QCOMPARE(store.listViewRows(SettingsKeys::MonitorPaths), QList<ListViewRow>{goodRow});
+
+        // Set again with a good value, the entry saves.
+        if (listView)
+            QVERIFY(store.setListViewRows(entry, {goodRow}));
+        else
+            QVERIFY(store.setValue(entry, "/plain/"));
+        QVERIFY(store.save(&error));
+    }
+
+    void lineBreaksBetweenLinesAreKept() {
+        QTemporaryDir dir;
+        SettingsStore store(dir.path());
+        QVERIFY(store.setValue(SettingsKeys::TagsList, "one\r\ntwo\nthree"));
+        QVERIFY(store.setLines(SettingsKeys::GenerateFramesEditor, {"a", "", "b"}));
+        QVERIFY(!store.setLines(SettingsKeys::GenerateFramesEditor, {"a\nb"}));
+        QVERIFY(store.setLines(SettingsKeys::GenerateFramesEditor, {"a", "", "b"}));
+        QVERIFY(store.save());
+        SettingsStore again(dir.path());
+        QVERIFY(again.load());
+        QCOMPARE(again.lines(SettingsKeys::TagsList), QStringList({"one", "two", "three"}));
+    }
+
     void escape_data() {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("escaped");

@@ -9,9 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -266,21 +266,25 @@ private slots:
 
     void cliHolderIsWaitedFor() {
         QTemporaryDir dir;
-        // A live process named lumivault-cli holding the lock (QLockFile records the
-        // executable's name and checks it against the running process).
-        const QString fakeCli = dir.path() + "/lumivault-cli";
-        QVERIFY(QFile::copy("/bin/sleep", fakeCli));
+        const QString lock = dir.path() + "/lumivault.lock";
+        // Another process holding the lock (the flock tool, holding it while cat runs) whose
+        // file says it is lumivault-cli running rescan.
+        touch(lock, QByteArray::number(::getpid()) + "\nlumivault-cli\n" + QSysInfo::machineHostName().toUtf8() +
+                        "\nrescan\n");
         QProcess holder;
-        holder.start(fakeCli, {"30"});
+        holder.start("flock", {"--close", lock, "cat"}); // only flock itself holds it
         QVERIFY(holder.waitForStarted());
-        touch(dir.path() + "/lumivault.lock", QByteArray::number(holder.processId()) + "\nlumivault-cli\n" +
-                                                  QSysInfo::machineHostName().toUtf8() + "\n");
+        holder.write("held\n");
+        QVERIFY(holder.waitForReadyRead(10000)); // cat runs: the lock is taken
         InstanceGuard desktop(dir.path());
         QCOMPARE(desktop.acquire(0), InstanceGuard::Result::HeldByCli);
+        QCOMPARE(desktop.holder().command, QString("rescan"));
         QVERIFY(!DesktopHoldsSettingsFolder(dir.path()));
         CliWriteLock other(dir.path());
         QString error;
         QVERIFY(!other.acquire(&error));
+        QCOMPARE(error, QStringLiteral("Another command is writing to this library: lumivault-cli rescan (process %1)")
+                            .arg(::getpid()));
         // When the CLI ends, a waiting desktop program takes over.
         std::thread ender([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -289,6 +293,32 @@ private slots:
         QCOMPARE(desktop.acquire(5000), InstanceGuard::Result::Acquired);
         ender.join();
         holder.waitForFinished();
+        holder.closeWriteChannel(); // cat, left alone, ends too
+    }
+
+    // A file left by a holder that is gone locks nothing, whatever it holds: the lock is the
+    // kernel's, and ends with its process. The new holder writes who it is.
+    void leftLockFilesAreStale_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty (killed before writing)") << QByteArray();
+        QTest::newRow("garbage") << QByteArray("\x01\x02 not a lock");
+        QTest::newRow("live process of another program") << QByteArray::number(::getppid()) + "\nlumivault\n";
+    }
+    void leftLockFilesAreStale() {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        touch(dir.path() + "/lumivault.lock", content);
+        CliWriteLock::SetCommandName("paths");
+        CliWriteLock cli(dir.path());
+        QString error;
+        QVERIFY2(cli.acquire(&error), qPrintable(error));
+        QFile f(dir.path() + "/lumivault.lock");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().split('\n').value(3), QByteArray("paths"));
+        CliWriteLock second(dir.path());
+        QVERIFY(!second.acquire(&error));
+        QVERIFY2(error.endsWith(QStringLiteral("lumivault-cli paths (process %1)").arg(::getpid())), qPrintable(error));
+        CliWriteLock::SetCommandName(QString());
     }
 
     void staleLockDoesNotBlock() {

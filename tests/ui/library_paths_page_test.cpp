@@ -93,6 +93,13 @@ private slots:
         QVERIFY(!addRow(page, tmp_.path() + "/missing"));
         QCOMPARE(sink_.shown.last(), QString("No such directory"));
         page.bCloseEditLibraryPath->click();
+        // A line break in the name would write rows of its own into the settings file.
+        QVERIFY(!addRow(page, dir("line\n<checked>1<caption>")));
+        QVERIFY2(sink_.shown.last().contains("\\n<checked>1<caption>/\" contains a line break or another control "
+                                             "character, which the settings file cannot keep"),
+                 qPrintable(sink_.shown.last()));
+        page.bCloseEditLibraryPath->click();
+        QCOMPARE(page.rows().size(), 2);
 
         // Editing a row and saving it unchanged succeeds; the fields come from the row.
         page.selectRow(1);

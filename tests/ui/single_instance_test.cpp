@@ -63,6 +63,54 @@ private slots:
         QCOMPARE(p->exitCode(), 0);
     }
 
+    // An empty lock file (a command killed between creating and writing it) does not keep the
+    // program from starting; a holder that cannot be raised is told, never an exit in silence.
+    void leftLockAndSilentHolder() {
+        const QString settings = dir_.path() + "/settings-left/";
+        QDir().mkpath(settings);
+        QFile(settings + "lumivault.lock").open(QIODevice::WriteOnly); // zero bytes
+        const QProcessEnvironment saved = env_;
+        env_.insert("LUMIVAULT_SETTINGS_DIR", settings);
+        auto first = start();
+        QVERIFY(first->waitForStarted());
+        QElapsedTimer t;
+        t.start();
+        while (!QFileInfo::exists(InstanceGuard::SocketPathFor(settings)) && first->state() == QProcess::Running &&
+               t.elapsed() < 15000)
+            QTest::qWait(50);
+        QVERIFY2(first->state() == QProcess::Running, "the program ended instead of taking the left lock");
+        QVERIFY(QFileInfo::exists(InstanceGuard::SocketPathFor(settings)));
+        first->terminate();
+        QVERIFY(first->waitForFinished(20000));
+
+        // A live holder that says it is the desktop program but answers no raise request.
+        QFile lock(settings + "lumivault.lock");
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(QCoreApplication::applicationPid()) + "\nlumivault\nhost\n\n");
+        lock.close();
+        QProcess holder;
+        holder.start("flock", {"--close", settings + "lumivault.lock", "cat"});
+        QVERIFY(holder.waitForStarted());
+        holder.write("held\n");
+        QVERIFY(holder.waitForReadyRead(10000));
+        auto second = start();
+        QVERIFY(second->waitForStarted());
+        second->setReadChannel(QProcess::StandardError);
+        QByteArray said;
+        while (!said.contains("did not answer") && second->state() == QProcess::Running)
+            if (second->waitForReadyRead(1000)) said += second->readAllStandardError();
+        said += second->readAllStandardError();
+        const bool endedSilently = second->state() != QProcess::Running && !said.contains("did not answer");
+        second->kill();
+        second->waitForFinished();
+        holder.kill();
+        holder.waitForFinished();
+        holder.closeWriteChannel(); // cat, left alone, ends too
+        env_ = saved;
+        QVERIFY2(!endedSilently, said.constData());
+        QVERIFY(said.contains(QByteArray("Lumi Vault (process ") + QByteArray::number(QCoreApplication::applicationPid())));
+    }
+
     void secondStartRaisesFirstAndEnds() {
         auto first = start();
         QVERIFY(first->waitForStarted());

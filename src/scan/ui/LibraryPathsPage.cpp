@@ -275,6 +275,11 @@ bool LibraryPathsPage::SaveLibraryPathEntry(bool editing) {
     row.includeMasks = LibraryPaths::SplitMaskItems(edLibraryPath_Include->text());
     row.excludeMasks = LibraryPaths::SplitMaskItems(edLibraryPath_Exclude->text());
     row.recursive = cbLibraryPath_Subdirectories->isChecked();
+    const QString refusal = SettingsStore::ListViewRowsRefusal({LibraryPaths::ToListViewRow(row)});
+    if (!refusal.isEmpty()) {
+        Messages::ShowError(refusal + QStringLiteral("."));
+        return false;
+    }
     if (editing && selected >= 0) {
         rows_[selected] = row;
     } else {
