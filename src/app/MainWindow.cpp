@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,12 +26,15 @@
 #include "app/SettingsBinding.h"
 #include "app/StartupSequence.h"
 #include "app/StatusSurfaces.h"
+#include "scan/FileOperations.h"
+#include "scan/LibraryPath.h"
 #include "scan/ui/LibraryPathsPage.h"
 #include "settings/AppContext.h"
 #include "settings/SettingsStore.h"
 #include "util/LateExecute.h"
 #include "util/Messages.h"
 #include "util/Paths.h"
+#include "util/Strings.h"
 
 Q_LOGGING_CATEGORY(lcWindow, "lumivault.window", QtInfoMsg)
 
@@ -99,6 +103,7 @@ MainWindow::MainWindow(AppContext& context, StartupSequence& sequence, QWidget* 
     buildMenus();
     buildSettingsPanel();
     binding_ = std::make_unique<SettingsBinding>(this, *settings_);
+    buildGeneralPage();
     buildLibraryPathsPage();
 
     showPage(PageId::Search);
@@ -432,11 +437,51 @@ QString MainWindow::engineLabel() const {
 
 // ---- settings panel -------------------------------------------------------------------------
 
+void MainWindow::buildGeneralPage() {
+    QWidget* host = settingsPage(SettingsPageId::General);
+    auto* box = new QWidget(host);
+    box->setObjectName("panelGeneralFolders");
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 8);
+
+    auto* framesLabel = new QLabel("Frames folder:", box);
+    edFramesPath_ = new QLineEdit(box);
+    edFramesPath_->setObjectName("edFramesPath");
+    edFramesPath_->setToolTip("The folder that holds the frame folders; a change applies from the next start");
+    framesLabel->setBuddy(edFramesPath_);
+    auto* open = new QPushButton("Open", box);
+    open->setObjectName("bOpenFramesFolder");
+    connect(open, &QPushButton::clicked, this, [this] {
+        const QString folder = edFramesPath_->text().trimmed();
+        if (!folder.isEmpty()) FileManager::OpenInFileManager(folder);
+    });
+    grid->addWidget(framesLabel, 0, 0);
+    grid->addWidget(edFramesPath_, 0, 1);
+    grid->addWidget(open, 0, 2);
+
+    auto* extensionsLabel = new QLabel("Default video extensions (e.g. *.avi; *.mpg)", box);
+    edVideoExtensions_ = new QLineEdit(LibraryPaths::DefaultVideoExtensions(), box);
+    edVideoExtensions_->setObjectName("edVideoExtensions");
+    edVideoExtensions_->setToolTip("The include masks given to a new library path");
+    edVideoExtensions_->setCursorPosition(0);
+    extensionsLabel->setBuddy(edVideoExtensions_);
+    grid->addWidget(extensionsLabel, 1, 0, 1, 3);
+    grid->addWidget(edVideoExtensions_, 2, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+    host->layout()->addWidget(box);
+}
+
+QString MainWindow::defaultVideoExtensions() const {
+    const QString text = edVideoExtensions_ ? edVideoExtensions_->text() : QString();
+    return Strings::TrimText(text).isEmpty() ? LibraryPaths::DefaultVideoExtensions() : text;
+}
+
 void MainWindow::buildLibraryPathsPage() {
     QWidget* host = settingsPage(SettingsPageId::LibraryPaths);
     auto* page = new LibraryPathsPage(host);
     libraryPathsPage_ = page;
     host->layout()->addWidget(page);
+    page->setDefaultExtensionsProvider([this] { return defaultVideoExtensions(); });
     binding_->bindCustom(
         SettingsKeys::MonitorPaths, [page](SettingsStore& store, const QString&) { page->saveTo(store); },
         [page](const SettingsStore& store, const QString&) { page->loadFrom(store); });
@@ -573,6 +618,9 @@ void MainWindow::showEvent(QShowEvent* event) {
         TLateExecute::Run(0, qApp, [] { QCoreApplication::exit(1); });
         return;
     }
+    // The areas built by those steps (the generation panel's fields, say) get their stored
+    // values now; otherwise the next save would write them back empty.
+    binding_->applyPending();
     TLateExecute::Run(500, this, [this] { FinishStartup(); });
 }
 
@@ -612,7 +660,7 @@ void MainWindow::fixFrameFolders() {
     if (root.trimmed().isEmpty() || !QFileInfo(root).isDir()) {
         root = context_.settingsFolder;
         settings_->setValue(SettingsKeys::FramesPath, root);
-        if (auto* edit = findChild<QLineEdit*>("edFramesPath")) edit->setText(root);
+        if (edFramesPath_) edFramesPath_->setText(root);
     }
     root = Paths::IncludeSlash(root);
     context_.framesPath = root + "zr_frames/";

@@ -13,6 +13,7 @@ class QButtonGroup;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QStackedWidget;
 class QTabWidget;
@@ -53,6 +54,8 @@ public:
     // " Add folder" and "Add folder to library": the settings on "Library Paths" with the
     // editor open for a new row.
     void addLibraryFolder();
+    // The "Default video extensions" box of the page "General"; the built-in list when blank.
+    QString defaultVideoExtensions() const;
     // Runs the close checks; when they pass hides the panel and saves the settings.
     bool closeSettings();
     bool settingsOpen() const;
@@ -107,6 +110,7 @@ private:
     void buildMenus();
     void buildNavigationBar(QWidget* parent);
     void buildPages();
+    void buildGeneralPage();
     void buildLibraryPathsPage();
     void buildSettingsPanel();
     QAction* addAction(QMenu* menu, const QString& name, const QString& text, bool visible);
@@ -133,6 +137,8 @@ private:
     QTabWidget* settingsPages_ = nullptr;
     QHash<SettingsPageId, QWidget*> settingsPageWidgets_;
     LibraryPathsPage* libraryPathsPage_ = nullptr;
+    QLineEdit* edFramesPath_ = nullptr;
+    QLineEdit* edVideoExtensions_ = nullptr;
     QList<QMenu*> menus_;
     std::vector<std::function<bool()>> settingsCloseChecks_;
 

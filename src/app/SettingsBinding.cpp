@@ -76,10 +76,21 @@ QStringList SettingsBinding::missingControls() const {
 }
 
 void SettingsBinding::apply() {
+    applied_.clear();
+    applyEntries(false);
+}
+
+void SettingsBinding::applyPending() {
+    applyEntries(true);
+}
+
+void SettingsBinding::applyEntries(bool pendingOnly) {
     for (const ApprovedProperty& p : SettingsStore::ApprovedProperties()) {
+        if (pendingOnly && applied_.contains(p.entry)) continue;
         if (!store_.hasValue(p.entry)) continue; // the control keeps its design value
         if (custom_.contains(p.entry)) {
             custom_[p.entry].second(store_, p.entry);
+            applied_.insert(p.entry);
             continue;
         }
         QWidget* w = find(p.control);
@@ -87,6 +98,7 @@ void SettingsBinding::apply() {
             qCDebug(lcBinding) << "Component" << p.control << "not found";
             continue;
         }
+        applied_.insert(p.entry);
         const QString& kind = p.property;
         if (kind == "Text") {
             if (auto* e = qobject_cast<QLineEdit*>(w))

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,10 @@ public:
 
     // Store -> widgets, for the entries the store has; other widgets keep their values.
     void apply();
+    // Store -> widgets for the entries the last apply() could not reach, because their widget
+    // (or custom pair) came later: areas built after the settings load call this, so that a
+    // widget is never saved back empty for want of its stored value.
+    void applyPending();
     // Widgets -> store, for every entry whose widget exists.
     void collect();
 
@@ -33,8 +38,11 @@ public:
 
 private:
     QWidget* find(const QString& name) const;
+    void applyEntries(bool pendingOnly);
 
     QWidget* root_;
     SettingsStore& store_;
     QHash<QString, QPair<Collect, Apply>> custom_;
+    QSet<QString> applied_; // entries whose widget received the stored value
+
 };

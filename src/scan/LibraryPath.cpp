@@ -16,7 +16,8 @@ QString LibraryPathRow::excludeText() const {
 namespace LibraryPaths {
 
 QString DefaultVideoExtensions() {
-    return QStringLiteral("*.avi; *.mpg; *.mpeg; *.wmv; *.flv; *.mp4");
+    return QStringLiteral("*.avi; *.mpg; *.mpeg; *.wmv; *.flv; *.mp4; *.mkv; *.webm; *.mov; *.m4v; *.ts; "
+                          "*.m2ts; *.mts; *.m2v; *.3gp; *.ogv; *.vob; *.asf; *.divx");
 }
 
 QStringList SplitMaskItems(const QString& text) {

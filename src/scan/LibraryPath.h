@@ -28,7 +28,8 @@ struct LibraryPathRow {
 
 namespace LibraryPaths {
 
-// The include list of a new library path and of a row whose include text is empty.
+// The include list of a new library path and of a row whose include text is empty: the
+// containers in common use, the older ones first.
 QString DefaultVideoExtensions();
 
 // Every item between ";" cuts, trimmed; an empty or blank text gives no items. Trailing

@@ -53,6 +53,8 @@ private slots:
                                                        << "Holiday.AVI" << true;
         QTest::newRow("default, partial download") << def << ""
                                                    << "holiday.avi.part" << false;
+        for (const char* name : {"Holiday.MKV", "clip.webm", "phone.MOV", "a.m4v", "tv.ts", "cam.m2ts"})
+            QTest::addRow("default, %s", name) << def << "" << QString(name) << true;
         QTest::newRow("default, .mpeg not .mpg") << def << ""
                                                  << "a.MpEg" << true;
         QTest::newRow("plain word anywhere, any case") << "holiday"
@@ -138,7 +140,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("scanItems");
         QTest::newRow("default") << LibraryPaths::DefaultVideoExtensions()
-                                 << QStringList{"*.avi", "*.mpg", "*.mpeg", "*.wmv", "*.flv", "*.mp4"};
+                                 << QStringList{"*.avi", "*.mpg", "*.mpeg", "*.wmv", "*.flv",  "*.mp4", "*.mkv",
+                                                "*.webm", "*.mov", "*.m4v", "*.ts",  "*.m2ts", "*.mts", "*.m2v",
+                                                "*.3gp", "*.ogv", "*.vob", "*.asf", "*.divx"};
         QTest::newRow("trailing ;") << "*.avi;" << QStringList{"*.avi"};
         QTest::newRow("middle empty") << "*.avi;;*.mpg" << QStringList{"*.avi", "", "*.mpg"};
         QTest::newRow("only ;") << ";" << QStringList{};
@@ -359,7 +363,7 @@ private slots:
         QVERIFY(WriteFile(nat(r + "V/empty.avi"), ""));
         QVERIFY(WriteFile(nat(r + "V/doc.txt")));
         QVERIFY(WriteFile(nat(r + "V/Sub/inner.avi")));
-        QVERIFY(WriteFile(nat(r + "V/Sub/inner.mkv")));
+        QVERIFY(WriteFile(nat(r + "V/Sub/inner.srt")));
 
         LibraryPathRow outer{r + "V/", {}, {}, true};
         // What is left out by name is logged.
@@ -384,9 +388,9 @@ private slots:
         QCOMPARE(relative(r, LibraryScan::ScanLibraryRows({inner, flatOuter})),
                  (QStringList{"V/Sub/inner.avi", "V/clip.avi"}));
         // Other masks on the inner row: its own files must not be lost.
-        LibraryPathRow mkv{r + "V/Sub/", {"*.mkv"}, {}, false};
-        QCOMPARE(relative(r, LibraryScan::ScanLibraryRows({mkv, outer})),
-                 (QStringList{"V/Sub/inner.avi", "V/Sub/inner.mkv", "V/clip.avi"}));
+        LibraryPathRow srt{r + "V/Sub/", {"*.srt"}, {}, false};
+        QCOMPARE(relative(r, LibraryScan::ScanLibraryRows({srt, outer})),
+                 (QStringList{"V/Sub/inner.avi", "V/Sub/inner.srt", "V/clip.avi"}));
         // Two identical rows are one walk.
         QCOMPARE(LibraryScan::ScanLibraryRows({outer, outer}).size(), 2);
 

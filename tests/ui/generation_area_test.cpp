@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -398,6 +400,92 @@ private slots:
         QCOMPARE(fx.panel->generationList(), QStringList{known});
         QVERIFY(finished.wait(60000));
         QTRY_COMPARE(fx.panel->generationList(), (QStringList{known, added, late}));
+    }
+
+    // "Refresh" on the settings page "Library Paths" rescans; its "Rescan" rescans and then
+    // offers the unprocessed files to the generation panel.
+    void libraryPathsPageRescans() {
+        ScriptedMessages messages;
+        Fixture fx(true);
+        const QString known = fx.addClip({"known.mp4", 2});
+        fx.load();
+        fx.panel->QueueFiles({});
+        auto* page = fx.window->findChild<LibraryPathsPage*>();
+        RescanCommands* rescan = RescanCommands::Of(*fx.window);
+        QSignalSpy finished(rescan, &RescanCommands::rescanFinished);
+        page->bLibraryPaths_Rescan->click();
+        QVERIFY(rescan->isRunning());
+        QVERIFY(finished.wait(60000));
+        QVERIFY(fx.panel->generationList().isEmpty());
+        page->bGenerateFrames->click();
+        QVERIFY(rescan->isRunning());
+        QVERIFY(finished.wait(60000));
+        QTRY_COMPARE(fx.panel->generationList(), QStringList{known});
+        QCOMPARE(fx.window->currentPage(), PageId::GenerateFrames);
+    }
+
+    // The panel's stored fields ("Filename", "Directory", the typed list) are built after the
+    // settings load, as at start-up; what was typed before a close is there after a restart.
+    void storedFieldsKeptAcrossRuns() {
+        ScriptedMessages messages;
+        QTemporaryDir dir;
+        const QString file = "/v/Tom & Jerry; [1].avi";
+        const QString folder = "/v/old films/";
+        const QString list = "/v/a.avi\n/v/b.avi";
+        for (int round = 0; round < 3; ++round) {
+            AppContext context;
+            context.settingsFolder = dir.path() + "/";
+            StartupSequence sequence;
+            MainWindow window(context, sequence);
+            GenerationPanel* panel = nullptr;
+            sequence.add(StartupSequence::Phase::WindowShown, "generation panel", [&](QString*) {
+                panel = InstallGenerationPanel(window, context);
+                return true;
+            });
+            window.show();
+            QVERIFY(panel);
+            auto* filename = panel->findChild<QLineEdit*>("edGenerateFilename");
+            auto* directory = panel->findChild<QLineEdit*>("edGenerateDirectory");
+            auto* editor = panel->findChild<QPlainTextEdit*>("edGenerateFramesEditor");
+            if (round == 0) {
+                filename->setText(file);
+                directory->setText(folder);
+                editor->setPlainText(list);
+            } else { // after the first restart, and after a close with nothing changed
+                QCOMPARE(filename->text(), file);
+                QCOMPARE(directory->text(), folder);
+                QCOMPARE(editor->toPlainText(), list);
+            }
+            window.close();
+        }
+    }
+
+    // The panel's folder commands list what "Default video extensions" on the page "General"
+    // names, as new library paths do.
+    void folderCommandsUseDefaultExtensions() {
+        ScriptedMessages messages;
+        Fixture fx;
+        for (const char* name : {"a.mkv", "b.mov", "c.xyz", "d.avi"})
+            LibraryFixtures::WritePatternFile(fx.videos + name, 100);
+        auto* extensions = fx.window->findChild<QLineEdit*>("edVideoExtensions");
+        QVERIFY(extensions);
+        QVERIFY(extensions->text().contains("*.mkv"));
+        QVERIFY(extensions->text().contains("*.mov"));
+        extensions->setText("*.xyz; *.MKV");
+        panelChild<QRadioButton>(fx, "rbGenerate2")->setChecked(true);
+        panelChild<QLineEdit>(fx, "edGenerateDirectory")->setText(fx.videos);
+        panelChild<QPushButton>(fx, "bGenerateFrames_Next1")->click();
+        QStringList listed = fx.panel->generationList();
+        listed.sort();
+        QCOMPARE(listed, (QStringList{fx.videos + "a.mkv", fx.videos + "c.xyz"}));
+
+        // The typed list's "Add folder" starts from the same masks.
+        fx.panel->ShowStartPage();
+        panelChild<QRadioButton>(fx, "rbGenerate3")->setChecked(true);
+        panelChild<QPushButton>(fx, "bGenerateFrames_Next1")->click();
+        for (QPushButton* b : fx.panel->findChildren<QPushButton*>())
+            if (b->text() == "Add folder") b->click();
+        QCOMPARE(panelChild<QLineEdit>(fx, "edCustomPath_Include")->text(), QString("*.xyz; *.MKV"));
     }
 
     // "Generate Videostrip (Frames)": nothing without a selection; one file asks before it

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QProgressBar>
 #include <QPushButton>
@@ -128,6 +129,21 @@ private slots:
         fx.child<QRadioButton>("rbGenerate4")->setChecked(true);
         fx.child<QPushButton>("bGenerateFrames_Next1")->click();
         QCOMPARE(fx.panel->generationList(), (QStringList{a, b1, b2}));
+    }
+
+    // The typed list: one entry per line that names something; blank lines (a trailing
+    // newline) give no "File not found: " entries.
+    void typedListSkipsBlankLines() {
+        Fixture fx;
+        const QString a = fx.addVideo("a.avi");
+        const QString b = fx.addVideo("b c.avi");
+        fx.child<QRadioButton>("rbGenerate3")->setChecked(true);
+        fx.child<QPushButton>("bGenerateFrames_Next1")->click();
+        QCOMPARE(fx.panel->currentPage(), int(GenerationPanel::PageList));
+        fx.child<QPlainTextEdit>("edGenerateFramesEditor")->setPlainText(a + "\n\n  \n" + b + "\n");
+        fx.child<QPushButton>("bGenerateFrames_Next2")->click();
+        QCOMPARE(fx.panel->currentPage(), int(GenerationPanel::PageReady));
+        QCOMPARE(fx.panel->generationList(), (QStringList{a, b}));
     }
 
     void libraryPageStatusAndChecks() {

@@ -1,6 +1,7 @@
 // The settings page "Library Paths": the editor's add/update rules, moves, delete, preview and
 // the rows stored in the settings file.
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -161,6 +162,52 @@ private slots:
         QStringList lines = page.memoCatalog->toPlainText().split('\n');
         lines.sort();
         QCOMPARE(lines, (QStringList{d + "/a.avi", d + "/d.txt", d + "/sub/e.avi", d + "/zero.avi"}));
+        QCOMPARE(page.lblPreviewSummary->text(),
+                 QString("4 files listed. 2 frame pictures or lock files are not listed."));
+    }
+
+    // The preview says how many files the row's masks leave out, by extension, so that a
+    // container missing from the masks does not go unnoticed.
+    void previewCountsWhatTheMasksLeaveOut() {
+        const QString d = dir("masks");
+        for (const char* f : {"a.avi", "b.mkv", "sub/c.MKV", "d.mov", "e.txt", "README", "f.png.avi", "skip.avi"})
+            QVERIFY(ScanFixtures::WriteFile(QFile::encodeName(d + "/" + f)));
+        LibraryPathsPage page;
+        QVERIFY(addRow(page, d, "*.avi"));
+        page.bLibraryPaths_EditClick();
+        page.edLibraryPath_Exclude->setText("skip*");
+        page.bLibraryPaths_UpdatePath->click();
+        page.selectRow(0);
+        QSignalSpy done(&page, &LibraryPathsPage::previewFinished);
+        page.bLibraryPaths_PreviewClick();
+        QVERIFY(done.wait(10000));
+        QCOMPARE(page.memoCatalog->toPlainText(), d + "/a.avi");
+        QCOMPARE(page.lblPreviewSummary->text(),
+                 QString("1 file listed. 6 files are left out by the masks (2 .mkv, 1 without extension, "
+                         "1 .avi, 1 .mov, 1 .txt). 1 frame picture or lock file is not listed."));
+
+        // Every extension beyond the sixth is summed up as "...".
+        LibraryPathsPage::Preview many;
+        for (int i = 0; i < 8; ++i)
+            many.leftOutBy[QString(".x%1").arg(i)] = 8 - i;
+        many.leftOutByMasks = 36;
+        QCOMPARE(LibraryPathsPage::PreviewSummary(many),
+                 QString("0 files listed. 36 files are left out by the masks (8 .x0, 7 .x1, 6 .x2, 5 .x3, 4 .x4, "
+                         "3 .x5, ...)."));
+    }
+
+    // "Refresh" and "Rescan" ask the window's rescan commands.
+    void refreshAndRescanButtons() {
+        LibraryPathsPage page;
+        QSignalSpy refresh(&page, &LibraryPathsPage::refreshRequested);
+        QSignalSpy rescan(&page, &LibraryPathsPage::rescanRequested);
+        QCOMPARE(page.bLibraryPaths_Rescan->text(), QString("Refresh"));
+        QCOMPARE(page.bGenerateFrames->text(), QString("Rescan"));
+        page.bLibraryPaths_Rescan->click();
+        page.bGenerateFrames->click();
+        page.bGenerateFrames->click();
+        QCOMPARE(refresh.size(), 1);
+        QCOMPARE(rescan.size(), 2);
     }
 
     void storedRows() {

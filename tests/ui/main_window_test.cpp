@@ -46,8 +46,7 @@ struct Fixture {
         context.settingsFolder = dir.path() + "/";
         window = std::make_unique<MainWindow>(context, sequence);
         QWidget* general = window->settingsPage(SettingsPageId::General);
-        framesPath = new QLineEdit(general);
-        framesPath->setObjectName("edFramesPath");
+        framesPath = general->findChild<QLineEdit*>("edFramesPath");
         delay = new QDoubleSpinBox(general);
         delay->setObjectName("edSlideshowDelay");
         delay->setValue(3);
@@ -202,8 +201,7 @@ private slots:
         context.settingsFolder = folder + "/";
         StartupSequence sequence;
         MainWindow w(context, sequence);
-        auto* frames = new QLineEdit(w.settingsPage(SettingsPageId::General));
-        frames->setObjectName("edFramesPath");
+        auto* frames = w.settingsPage(SettingsPageId::General)->findChild<QLineEdit*>("edFramesPath");
         auto* delay = new QDoubleSpinBox(w.settingsPage(SettingsPageId::General));
         delay->setObjectName("edSlideshowDelay");
         auto* paths = w.findChild<QTreeWidget*>("lvMonitorPaths");
@@ -219,6 +217,35 @@ private slots:
         QCOMPARE(readBytes(w.settings().settingsFilePath()), written);
         QDir(folder).removeRecursively();
         QLocale::setDefault(QLocale::c());
+    }
+
+    // The page "General" holds the frames folder with its "Open" button and the default video
+    // extensions, which new library paths take (the built-in list when the box is blank).
+    void generalPageFolderAndExtensions() {
+        ScriptedMessages messages;
+        Fixture f;
+        QWidget* general = f.window->settingsPage(SettingsPageId::General);
+        QVERIFY(f.framesPath);
+        QVERIFY(general->findChild<QPushButton*>("bOpenFramesFolder"));
+        auto* extensions = general->findChild<QLineEdit*>("edVideoExtensions");
+        QVERIFY(extensions);
+        QCOMPARE(extensions->text(), LibraryPaths::DefaultVideoExtensions());
+        for (const char* ext : {"*.mkv", "*.webm", "*.mov", "*.m4v", "*.avi", "*.mp4"})
+            QVERIFY2(extensions->text().contains(ext), ext);
+        f.window->show();
+
+        extensions->setText("*.mkv; *.mov");
+        f.window->addLibraryFolder();
+        QCOMPARE(f.paths->edLibraryPath_Include->text(), QString("*.mkv; *.mov"));
+        f.paths->bCloseEditLibraryPathClick();
+        extensions->setText("  ");
+        f.window->addLibraryFolder();
+        QCOMPARE(f.paths->edLibraryPath_Include->text(), LibraryPaths::DefaultVideoExtensions());
+        f.paths->bCloseEditLibraryPathClick();
+
+        extensions->setText("*.mkv; *.mov");
+        QVERIFY(f.window->closeSettings());
+        QVERIFY(readBytes(f.window->settings().settingsFilePath()).contains("[edVideoExtensions.Text]\r\n>*.mkv; *.mov\r\n"));
     }
 
     void closingSavesWhatTheOpenSettingsPanelHolds() {

@@ -93,6 +93,8 @@ GenerationPanel* GenerationArea::install() {
         return rows;
     };
     hooks.editSettings = [this] { window_.openSettings(SettingsPageId::Frames); };
+    // The folder commands list what new library paths take: "Default video extensions".
+    hooks.defaultVideoExtensions = [this] { return window_.defaultVideoExtensions(); };
     hooks.rescanLibrary = [this](std::function<void()> then) {
         RescanCommands* commands = RescanCommands::Of(window_);
         if (!commands) return false;

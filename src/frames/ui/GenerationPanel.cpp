@@ -233,8 +233,12 @@ void GenerationPanel::buildListPage() {
     layout->addLayout(row);
 
     connect(next, &QPushButton::clicked, this, [this] {
+        // Blank lines (a trailing newline, say) name no file.
+        QStringList paths;
+        for (const QString& line : edGenerateFramesEditor->toPlainText().split(QLatin1Char('\n')))
+            if (!line.trimmed().isEmpty()) paths << line;
         edGenerateFramesList->clear();
-        edGenerateFramesList->addItems(edGenerateFramesEditor->toPlainText().split(QLatin1Char('\n')));
+        edGenerateFramesList->addItems(paths);
         showReadyList();
     });
     connect(back, &QPushButton::clicked, this, [this] { pages_->setCurrentIndex(PageStart); });

@@ -1,5 +1,7 @@
 #include "scan/ui/LibraryPathsPage.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -50,21 +52,33 @@ LibraryPathsPage::LibraryPathsPage(QWidget* parent) : QWidget(parent) {
     bLibraryPaths_MoveUp = button("bLibraryPaths_MoveFolderUp", QStringLiteral("Move up"));
     bLibraryPaths_MoveDown = button("bLibraryPaths_MoveFolderDown", QStringLiteral("Move down"));
     bLibraryPaths_Preview = button("bLibraryPaths_Preview", QStringLiteral("Preview"));
+    bLibraryPaths_Rescan = button("bLibraryPaths_Rescan", QStringLiteral("Refresh"));
+    bLibraryPaths_Rescan->setToolTip(QStringLiteral("Rescan the library paths"));
+    bGenerateFrames = button("bGenerateFrames", QStringLiteral("Rescan"));
+    bGenerateFrames->setToolTip(
+        QStringLiteral("Rescan the library paths, then list the videos without frames for generation"));
 
     memoCatalog = new QPlainTextEdit(this);
     memoCatalog->setObjectName(QStringLiteral("memoCatalog"));
     memoCatalog->setReadOnly(true);
     memoCatalog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    lblPreviewSummary = new QLabel(this);
+    lblPreviewSummary->setObjectName(QStringLiteral("lblPreviewSummary"));
+    lblPreviewSummary->setTextFormat(Qt::PlainText);
+    lblPreviewSummary->setWordWrap(true);
 
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {bLibraryPaths_Add, bLibraryPaths_Edit, bLibraryPaths_Delete, bLibraryPaths_MoveUp,
                            bLibraryPaths_MoveDown, bLibraryPaths_Preview})
         buttons->addWidget(b);
     buttons->addStretch(1);
+    buttons->addWidget(bLibraryPaths_Rescan);
+    buttons->addWidget(bGenerateFrames);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lvMonitorPaths, 2);
     layout->addLayout(buttons);
     layout->addWidget(memoCatalog, 1);
+    layout->addWidget(lblPreviewSummary);
 
     // The editor panel floats over the page; while it is open the list is disabled.
     panelAddEditLibraryPath = new QFrame(this);
@@ -129,6 +143,8 @@ LibraryPathsPage::LibraryPathsPage(QWidget* parent) : QWidget(parent) {
             &LibraryPathsPage::bCloseEditLibraryPathClick);
     connect(bLibraryPaths_Preview, &QPushButton::clicked, this,
             &LibraryPathsPage::bLibraryPaths_PreviewClick);
+    connect(bLibraryPaths_Rescan, &QPushButton::clicked, this, &LibraryPathsPage::refreshRequested);
+    connect(bGenerateFrames, &QPushButton::clicked, this, &LibraryPathsPage::rescanRequested);
     connect(bLibraryPath_Browse, &QPushButton::clicked, this, [this] {
         const QString dir =
             QFileDialog::getExistingDirectory(this, QString(), edLibraryPath_Directory->text());
@@ -148,18 +164,70 @@ LibraryPathsPage::LibraryPathsPage(QWidget* parent) : QWidget(parent) {
     lvMonitorPaths->addAction(up);
     lvMonitorPaths->addAction(down);
 
-    connect(&preview_, &QFutureWatcher<TFileTypeList>::finished, this, [this] {
-        QStringList lines;
-        for (const TFileType& f : preview_.result()) {
-            const QString line = f.FullFileName();
-            const QString trimmed = line.trimmed();
-            if (!trimmed.contains(QStringLiteral(".lock")) && !trimmed.contains(QStringLiteral(".png")))
-                lines << line;
-        }
-        memoCatalog->setPlainText(lines.join(u'\n'));
+    connect(&preview_, &QFutureWatcher<Preview>::finished, this, [this] {
+        const Preview result = preview_.result();
+        memoCatalog->setPlainText(result.lines.join(u'\n'));
+        lblPreviewSummary->setText(PreviewSummary(result));
         bLibraryPaths_Preview->setEnabled(true);
         emit previewFinished();
     });
+}
+
+namespace {
+
+// The row's files, and what its masks leave out, from one walk over every file.
+LibraryPathsPage::Preview previewRow(const LibraryPathRow& row) {
+    LibraryPathsPage::Preview out;
+    const MaskSet masks(row.includeMasks, row.excludeMasks);
+    for (const TFileType& f : ScanFolders({row.folder}, row.recursive, {}, {})) {
+        const QByteArray name = f.NativePath.isEmpty() ? f.FileName.toUtf8()
+                                                       : f.NativePath.mid(f.NativePath.lastIndexOf('/') + 1);
+        if (!masks.accepts(name)) {
+            ++out.leftOutByMasks;
+            const qsizetype dot = f.FileName.lastIndexOf(u'.');
+            ++out.leftOutBy[dot > 0 ? f.FileName.mid(dot).toLower() : QString()];
+            continue;
+        }
+        const QString line = f.FullFileName();
+        const QString trimmed = line.trimmed();
+        if (trimmed.contains(QStringLiteral(".lock")) || trimmed.contains(QStringLiteral(".png"))) {
+            ++out.framesOrLocks;
+            continue;
+        }
+        out.lines << line;
+    }
+    return out;
+}
+
+} // namespace
+
+QString LibraryPathsPage::PreviewSummary(const Preview& preview) {
+    QString text = preview.lines.size() == 1 ? QStringLiteral("1 file listed.")
+                                             : QStringLiteral("%1 files listed.").arg(preview.lines.size());
+    if (preview.leftOutByMasks > 0) {
+        // The extensions left out most, so a missing container stands out.
+        QList<QPair<QString, int>> counts;
+        for (auto it = preview.leftOutBy.begin(); it != preview.leftOutBy.end(); ++it)
+            counts.append({it.key(), it.value()});
+        std::stable_sort(counts.begin(), counts.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
+        QStringList parts;
+        for (qsizetype i = 0; i < counts.size() && i < 6; ++i)
+            parts << QStringLiteral("%1 %2").arg(counts[i].second).arg(
+                         counts[i].first.isEmpty() ? QStringLiteral("without extension") : counts[i].first);
+        if (counts.size() > 6) parts << QStringLiteral("...");
+        text += u' ' +
+                (preview.leftOutByMasks == 1 ? QStringLiteral("1 file is left out by the masks")
+                                             : QStringLiteral("%1 files are left out by the masks")
+                                                   .arg(preview.leftOutByMasks)) +
+                QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QStringLiteral(").");
+    }
+    if (preview.framesOrLocks > 0)
+        text += u' ' + (preview.framesOrLocks == 1
+                            ? QStringLiteral("1 frame picture or lock file is not listed.")
+                            : QStringLiteral("%1 frame pictures or lock files are not listed.")
+                                  .arg(preview.framesOrLocks));
+    return text;
 }
 
 void LibraryPathsPage::setDefaultExtensionsProvider(std::function<QString()> provider) {
@@ -328,8 +396,8 @@ void LibraryPathsPage::bLibraryPaths_PreviewClick() {
     if (row < 0 || preview_.isRunning()) return;
     const LibraryPathRow r = rows_[row];
     memoCatalog->clear();
+    lblPreviewSummary->clear();
     bLibraryPaths_Preview->setEnabled(false);
     // Unlike the library scan, the include text is taken as it stands (empty: every file).
-    preview_.setFuture(QtConcurrent::run(
-        [r] { return ScanFolders({r.folder}, r.recursive, r.includeMasks, r.excludeMasks); }));
+    preview_.setFuture(QtConcurrent::run([r] { return previewRow(r); }));
 }

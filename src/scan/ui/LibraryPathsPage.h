@@ -4,6 +4,8 @@
 
 #include <QFutureWatcher>
 #include <QList>
+#include <QMap>
+#include <QStringList>
 #include <QWidget>
 
 #include "scan/FolderScanner.h"
@@ -24,6 +26,14 @@ class SettingsStore;
 class LibraryPathsPage : public QWidget {
     Q_OBJECT
 public:
+    // What a preview found under a row's folder.
+    struct Preview {
+        QStringList lines;             // the files the row yields, full paths
+        int leftOutByMasks = 0;        // files the include and exclude masks leave out
+        QMap<QString, int> leftOutBy;  // of those, how many per extension (".mkv"; "" for none)
+        int framesOrLocks = 0;         // matching names with ".png" or ".lock", never listed
+    };
+
     explicit LibraryPathsPage(QWidget* parent = nullptr);
 
     // The include text given to new rows (the "Default video extensions" box of the page
@@ -46,6 +56,8 @@ public:
     void bLibraryPaths_UpdatePathClick();
     void bCloseEditLibraryPathClick();
     void bLibraryPaths_PreviewClick();
+    // The line under the preview: how many files are listed and what the masks leave out.
+    static QString PreviewSummary(const Preview& preview);
     // Stores the editor's fields in the selected row (editing) or a new last row.
     bool SaveLibraryPathEntry(bool editing);
 
@@ -68,13 +80,20 @@ public:
     QPushButton* bLibraryPaths_MoveUp = nullptr;
     QPushButton* bLibraryPaths_MoveDown = nullptr;
     QPushButton* bLibraryPaths_Preview = nullptr;
+    // "Refresh" rescans the library; "Rescan" rescans and offers the unprocessed files to the
+    // frame generation. The window's rescan commands answer the two signals.
+    QPushButton* bLibraryPaths_Rescan = nullptr;
+    QPushButton* bGenerateFrames = nullptr;
     QPlainTextEdit* memoCatalog = nullptr;
+    QLabel* lblPreviewSummary = nullptr;
 
 signals:
     // The rows changed (add, update, delete, move): the owner saves them when it saves.
     void rowsChanged();
     // A preview finished and memoCatalog holds its lines.
     void previewFinished();
+    void refreshRequested();
+    void rescanRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -86,5 +105,5 @@ private:
 
     QList<LibraryPathRow> rows_;
     std::function<QString()> defaultExtensions_;
-    QFutureWatcher<TFileTypeList> preview_;
+    QFutureWatcher<Preview> preview_;
 };

@@ -24,6 +24,11 @@ RescanCommands* RescanCommands::Install(MainWindow& window, AppContext& context)
     window.enableAction(QStringLiteral("miRescanLibrary"), [commands] { commands->rescanAndQueue(); });
     window.enableAction(QStringLiteral("ActionRescanLibraryX"), [commands] { commands->rescanAndQueue(); });
     window.setNavAction(QStringLiteral("bRescanLibraryPaths"), [commands] { commands->rescanAndQueue(); });
+    // "Refresh" and "Rescan" on the settings page "Library Paths".
+    if (auto* page = window.findChild<LibraryPathsPage*>()) {
+        connect(page, &LibraryPathsPage::refreshRequested, commands, [commands] { commands->refresh(); });
+        connect(page, &LibraryPathsPage::rescanRequested, commands, [commands] { commands->rescanAndQueue(); });
+    }
     // The lists of the last rescan on the debug page.
     if (QWidget* debug = window.page(PageId::Debug); debug && debug->layout()) {
         auto* lists = new MaintenanceLists(context, debug);
