@@ -1,9 +1,11 @@
 #include "scan/ui/RescanCommands.h"
 
+#include <QFrame>
 #include <QLayout>
 #include <QToolButton>
 
 #include "app/MainWindow.h"
+#include "app/StatusSurfaces.h"
 #include "browse/ui/LibraryView.h"
 #include "scan/LibraryScan.h"
 #include "scan/ui/LibraryPathsPage.h"
@@ -99,6 +101,11 @@ bool RescanCommands::start(bool queue) {
     hooks.refreshView = [this] { refreshViews(); };
     if (queue)
         hooks.queueUnprocessed = [this](const QStringList& files) { emit unprocessedFilesQueued(files); };
+    // The window's wait panel follows the run from its first step to its end.
+    hooks.showProgress = [this](const QString& step, const QString& detail) {
+        if (window_.status().waitPanel()->isHidden()) window_.SetStatusPanel(step);
+        window_.status().UpdateStatusPanel(step, detail);
+    };
     setViewFrozen(true);
     run_ = new RescanRun(&window_, *context_.library, context_, rows, hooks, this);
     connect(run_, &RescanRun::finished, this, [this, button](const RescanReport& report) {
