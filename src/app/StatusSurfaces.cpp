@@ -130,7 +130,8 @@ void StatusSurfaces::UpdateStatusPanel(const QString& step, const QString& detai
     QString text = step;
     if (!detail.isEmpty()) {
         const QFontMetrics metrics = waitLabel_->fontMetrics();
-        const int room = waitLabel_->contentsRect().width() - metrics.horizontalAdvance(step + QStringLiteral(": "));
+        const int room =
+            waitLabel_->contentsRect().width() - metrics.horizontalAdvance(step + QStringLiteral(": "));
         text += QStringLiteral(": ") + metrics.elidedText(detail, Qt::ElideMiddle, qMax(40, room));
     }
     waitLabel_->setText(text);

@@ -327,7 +327,8 @@ bool FileOperations::MoveToTrash(const QString& path) {
     const QString trash = data + QStringLiteral("/Trash");
     if (!QFileInfo(trash).isDir()) {
         if (!QDir().mkpath(trash)) return false;
-        QFile::setPermissions(trash, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(trash,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     return QFile::moveToTrash(path);
 }
@@ -340,11 +341,13 @@ int FileOperations::RemoveFiles(const QList<TVideoFile*>& files, bool fromDisk) 
         QStringLiteral("You are about to delete from your catalog ") +
         (fromDisk ? QStringLiteral(" AND FROM THE DISK ") : QString()) + QStringLiteral("\r\n") + what +
         QStringLiteral("\r\n") + QStringLiteral("\r\n") +
-        (fromDisk ? QStringLiteral("Warning: the action will also move the files from your disk to the trash\r\n")
-                  : QString()) +
+        (fromDisk
+             ? QStringLiteral("Warning: the action will also move the files from your disk to the trash\r\n")
+             : QString()) +
         QStringLiteral("Continue?");
     if (!hooks_.decider) return 0;
-    const MessageAnswer answer = fromDisk ? hooks_.decider->askDefaultNo(question) : hooks_.decider->ask(question);
+    const MessageAnswer answer =
+        fromDisk ? hooks_.decider->askDefaultNo(question) : hooks_.decider->ask(question);
     if (answer != MessageAnswer::Yes) return 0;
     const bool single = files.size() == 1;
     int removed = 0;
@@ -395,7 +398,8 @@ bool FileOperations::RemoveFileFromLibrary(TVideoFile* file, bool single, bool f
         return false;
     }
     // Into the trash, never deleted for good: a wrong selection can be undone from there.
-    if (fromDisk && (QFileInfo::exists(fullPath) || QFileInfo(fullPath).isSymLink()) && !MoveToTrash(fullPath))
+    if (fromDisk && (QFileInfo::exists(fullPath) || QFileInfo(fullPath).isSymLink()) &&
+        !MoveToTrash(fullPath))
         tell(QStringLiteral("Could not move the file to the trash: ") + fullPath);
     bool keep = nameInUse;
     if (single && !checksum.isEmpty()) {

@@ -26,7 +26,9 @@ public:
 class MessagesDecider : public UserDecider {
 public:
     MessageAnswer ask(const QString& text) override { return Messages::AskYesNoCancel(text); }
-    MessageAnswer askDefaultNo(const QString& text) override { return Messages::AskYesNoCancelDefaultNo(text); }
+    MessageAnswer askDefaultNo(const QString& text) override {
+        return Messages::AskYesNoCancelDefaultNo(text);
+    }
     void tell(const QString& text) override { Messages::ShowInfo(text); }
 };
 

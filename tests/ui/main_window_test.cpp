@@ -245,7 +245,8 @@ private slots:
 
         extensions->setText("*.mkv; *.mov");
         QVERIFY(f.window->closeSettings());
-        QVERIFY(readBytes(f.window->settings().settingsFilePath()).contains("[edVideoExtensions.Text]\r\n>*.mkv; *.mov\r\n"));
+        QVERIFY(readBytes(f.window->settings().settingsFilePath())
+                    .contains("[edVideoExtensions.Text]\r\n>*.mkv; *.mov\r\n"));
     }
 
     void closingSavesWhatTheOpenSettingsPanelHolds() {

@@ -29,7 +29,8 @@ void answerWithDefault(QMessageBox::StandardButton* pressed) {
 QList<QMessageBox*> notices() {
     QList<QMessageBox*> out;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->objectName() == "noticeBox" && box->isVisible())
+        if (auto* box = qobject_cast<QMessageBox*>(w);
+            box && box->objectName() == "noticeBox" && box->isVisible())
             out << box;
     return out;
 }
@@ -67,13 +68,15 @@ private slots:
         QThread* worker = QThread::create([&sink] {
             sink.showInfo("The worker has news", false);
             sink.showError("The worker failed");
+            sink.showError("The worker failed"); // the same text again: one box
         });
         worker->start();
         const bool returned = worker->wait(QDeadlineTimer(30000));
         if (!returned) { // let a blocking call through, its boxes closed, so the test can end
             QTimer closer;
             QObject::connect(&closer, &QTimer::timeout, [] {
-                if (QWidget* modal = QApplication::activeModalWidget()) QTest::keyClick(modal, Qt::Key_Return);
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    QTest::keyClick(modal, Qt::Key_Return);
             });
             closer.start(10);
             while (!worker->wait(10))

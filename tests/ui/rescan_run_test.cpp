@@ -145,7 +145,9 @@ private slots:
         QWidget window;
         QList<QPair<QString, QString>> shown;
         RescanRun::Hooks hooks;
-        hooks.showProgress = [&](const QString& step, const QString& detail) { shown.append({step, detail}); };
+        hooks.showProgress = [&](const QString& step, const QString& detail) {
+            shown.append({step, detail});
+        };
         RescanRun run(&window, w.library, w.context, {row}, hooks);
         QSignalSpy done(&run, &RescanRun::finished);
         run.start();

@@ -29,7 +29,8 @@ RescanCommands* RescanCommands::Install(MainWindow& window, AppContext& context)
     // "Refresh" and "Rescan" on the settings page "Library Paths".
     if (auto* page = window.findChild<LibraryPathsPage*>()) {
         connect(page, &LibraryPathsPage::refreshRequested, commands, [commands] { commands->refresh(); });
-        connect(page, &LibraryPathsPage::rescanRequested, commands, [commands] { commands->rescanAndQueue(); });
+        connect(page, &LibraryPathsPage::rescanRequested, commands,
+                [commands] { commands->rescanAndQueue(); });
     }
     // The lists of the last rescan on the debug page.
     if (QWidget* debug = window.page(PageId::Debug); debug && debug->layout()) {

@@ -31,12 +31,12 @@ public:
 };
 
 // One rescan from the window: the scan and the merge on a worker thread with its own database
-// connection, the "Please wait" window with the step's text and the folder being walked, questions through message boxes
-// on the window thread (the worker waits meanwhile, so the window may read the library then),
-// and at the end the refresh of the library view, the report, the queue of unprocessed files
-// and, after a checksum repair, the end of the program. The window thread is never blocked;
-// nothing else may change the library while the run is busy (the owner disables its rescan
-// commands).
+// connection, the "Please wait" window with the step's text and the folder being walked,
+// questions through message boxes on the window thread (the worker waits meanwhile, so the
+// window may read the library then), and at the end the refresh of the library view, the
+// report, the queue of unprocessed files and, after a checksum repair, the end of the
+// program. The window thread is never blocked; nothing else may change the library while the
+// run is busy (the owner disables its rescan commands).
 class RescanRun : public QObject {
     Q_OBJECT
 public:

@@ -28,8 +28,14 @@ bool offWindowThread() {
     return qApp && QThread::currentThread() != qApp->thread();
 }
 
-// A box that blocks neither the caller nor the window: it deletes itself when closed.
+// A box that blocks neither the caller nor the window: it deletes itself when closed. A text
+// already shown in an open notice is not shown again, so a worker repeating itself does not
+// pile up boxes.
 void showNotice(QMessageBox::Icon icon, const QString& text, bool onTop) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* open = qobject_cast<QMessageBox*>(w);
+            open && open->objectName() == QLatin1String("noticeBox") && open->isVisible() && open->text() == text)
+            return;
     auto* box = new QMessageBox(icon, kCaption, text, QMessageBox::Ok, owner());
     box->setObjectName(QStringLiteral("noticeBox"));
     box->setTextFormat(Qt::PlainText);
@@ -42,7 +48,8 @@ void showNotice(QMessageBox::Icon icon, const QString& text, bool onTop) {
 // From a worker: queued to the window thread, the worker goes on at once. A notice still
 // queued when the program ends is dropped with the event loop.
 void postNotice(QMessageBox::Icon icon, const QString& text, bool onTop) {
-    QMetaObject::invokeMethod(qApp, [=] { showNotice(icon, text, onTop); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [=] { showNotice(icon, text, onTop); }, Qt::QueuedConnection);
 }
 
 MessageAnswer ask(const QString& text, QMessageBox::StandardButton preselected) {
