@@ -447,7 +447,8 @@ void MainWindow::buildGeneralPage() {
     auto* framesLabel = new QLabel("Frames folder:", box);
     edFramesPath_ = new QLineEdit(box);
     edFramesPath_->setObjectName("edFramesPath");
-    edFramesPath_->setToolTip("The folder that holds the frame folders; a change applies from the next start");
+    edFramesPath_->setToolTip(
+        "The folder that holds the frame folders; a change applies from the next start");
     framesLabel->setBuddy(edFramesPath_);
     auto* open = new QPushButton("Open", box);
     open->setObjectName("bOpenFramesFolder");

@@ -44,5 +44,4 @@ private:
     SettingsStore& store_;
     QHash<QString, QPair<Collect, Apply>> custom_;
     QSet<QString> applied_; // entries whose widget received the stored value
-
 };

@@ -1,10 +1,13 @@
 #include "app/StatusSurfaces.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -114,11 +117,41 @@ void StatusSurfaces::SetStatusPanel(const QString& text) {
         return;
     }
     placeWaitPanel();
+    progressBar_->setRange(0, 100);
     progressBar_->setValue(0);
     waitPanel_->show();
     waitPanel_->raise();
     waitLabel_->setText(text);
     waitPanel_->repaint();
+}
+
+void StatusSurfaces::UpdateStatusPanel(const QString& step, const QString& detail) {
+    if (waitPanel_->isHidden()) return;
+    QString text = step;
+    if (!detail.isEmpty()) {
+        const QFontMetrics metrics = waitLabel_->fontMetrics();
+        const int room =
+            waitLabel_->contentsRect().width() - metrics.horizontalAdvance(step + QStringLiteral(": "));
+        text += QStringLiteral(": ") + metrics.elidedText(detail, Qt::ElideMiddle, qMax(40, room));
+    }
+    waitLabel_->setText(text);
+    const int percent = CountPercent(step);
+    if (percent < 0) {
+        progressBar_->setRange(0, 0);
+    } else {
+        progressBar_->setRange(0, 100);
+        progressBar_->setValue(percent);
+    }
+    waitPanel_->repaint();
+}
+
+int StatusSurfaces::CountPercent(const QString& step) {
+    static const QRegularExpression count(QStringLiteral("(\\d[\\d,]*) of (\\d[\\d,]*)$"));
+    const QRegularExpressionMatch m = count.match(step);
+    if (!m.hasMatch()) return -1;
+    const qint64 i = m.captured(1).remove(u',').toLongLong();
+    const qint64 n = m.captured(2).remove(u',').toLongLong();
+    return n > 0 ? int(std::clamp<qint64>(100 * i / n, 0, 100)) : -1;
 }
 
 void StatusSurfaces::ShowLoadError(const QString& text) {

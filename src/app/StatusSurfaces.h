@@ -26,6 +26,12 @@ public:
     // Non-empty: centre the wait panel, progress to 0, show it in front with the text.
     // Empty: hide it.
     void SetStatusPanel(const QString& text);
+    // A running operation's progress in the shown wait panel: its step, with the item it works
+    // on after a ": " (a folder, elided in the middle to fit); the bar follows a count "i of n"
+    // at the end of the step, and runs as a busy bar without one.
+    void UpdateStatusPanel(const QString& step, const QString& detail);
+    // The percentage of a trailing "i of n" ("Processing file 30 of 1,200"), or -1.
+    static int CountPercent(const QString& step);
     QProgressBar* progressBar() const { return progressBar_; }
     QFrame* waitPanel() const { return waitPanel_; }
     QLabel* waitLabel() const { return waitLabel_; }

@@ -225,8 +225,7 @@ int runGenerate(CliContext& ctx) {
         ctx.out.flush();
     });
     QObject::connect(&run, &GenerationRun::statusText, [&](const QString& text) {
-        if (text.startsWith(QLatin1String("File ")))
-            bar.file(text);
+        if (text.startsWith(QLatin1String("File "))) bar.file(text);
     });
     QObject::connect(&run, &GenerationRun::overallProgress, [&](int percent) { bar.overall(percent); });
     QObject::connect(&run, &GenerationRun::frameProgress, [&](int position, int maximum, bool shown) {

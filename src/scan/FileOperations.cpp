@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlQuery>
+#include <QStandardPaths>
 
 #include "library/FrameFiles.h"
 #include "library/FrameIndex.h"
@@ -325,6 +327,22 @@ bool FileOperations::ApplyRenameToLibrary(const QString& oldName, const QString&
 // ---------------------------------------------------------------------------------------
 // Removing
 
+bool FileOperations::MoveToTrash(const QString& path) {
+    // QFile::moveToTrash (Qt 6.4) falls back to the current folder as the "trash" when it
+    // cannot make the one in the data folder ($XDG_DATA_HOME/Trash); our current folder is the
+    // settings folder. So that trash is made first, owner-only like Qt makes it, and without it
+    // nothing is moved.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty()) return false;
+    const QString trash = data + QStringLiteral("/Trash");
+    if (!QFileInfo(trash).isDir()) {
+        if (!QDir().mkpath(trash)) return false;
+        QFile::setPermissions(trash,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return QFile::moveToTrash(path);
+}
+
 int FileOperations::RemoveFiles(const QList<TVideoFile*>& files, bool fromDisk) {
     if (files.isEmpty() || refusedReadOnly()) return 0;
     const QString what = files.size() == 1 ? QStringLiteral(" file ") + files.first()->FileName
@@ -333,10 +351,14 @@ int FileOperations::RemoveFiles(const QList<TVideoFile*>& files, bool fromDisk) 
         QStringLiteral("You are about to delete from your catalog ") +
         (fromDisk ? QStringLiteral(" AND FROM THE DISK ") : QString()) + QStringLiteral("\r\n") + what +
         QStringLiteral("\r\n") + QStringLiteral("\r\n") +
-        (fromDisk ? QStringLiteral("Warning: the action will also delete the files from your disk\r\n")
-                  : QString()) +
+        (fromDisk
+             ? QStringLiteral("Warning: the action will also move the files from your disk to the trash\r\n")
+             : QString()) +
         QStringLiteral("Continue?");
-    if (!hooks_.decider || hooks_.decider->ask(question) != MessageAnswer::Yes) return 0;
+    if (!hooks_.decider) return 0;
+    const MessageAnswer answer =
+        fromDisk ? hooks_.decider->askDefaultNo(question) : hooks_.decider->ask(question);
+    if (answer != MessageAnswer::Yes) return 0;
     const bool single = files.size() == 1;
     int removed = 0;
     for (TVideoFile* file : files)
@@ -385,7 +407,10 @@ bool FileOperations::RemoveFileFromLibrary(TVideoFile* file, bool single, bool f
         tell(error);
         return false;
     }
-    if (fromDisk && !Paths::DeleteIfExists(fullPath)) tell(QStringLiteral("Could not delete file: ") + fullPath);
+    // Into the trash, never deleted for good: a wrong selection can be undone from there.
+    if (fromDisk && (QFileInfo::exists(fullPath) || QFileInfo(fullPath).isSymLink()) &&
+        !MoveToTrash(fullPath))
+        tell(QStringLiteral("Could not move the file to the trash: ") + fullPath);
     bool keep = nameInUse;
     if (single && !checksum.isEmpty()) {
         qint64 count = 0;

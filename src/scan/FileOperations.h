@@ -64,13 +64,18 @@ public:
     // named old exactly. Returns false when it stopped before changing anything (told).
     bool ApplyRenameToLibrary(const QString& oldName, const QString& newName, TVideoFile* file = nullptr);
 
-    // "Remove from Library" / "Remove from Library and Disk": asks once for all files, then
-    // removes each. Returns how many were removed (0 when the user did not agree).
+    // "Remove from Library" / "Remove from Library and Disk": asks once for all files (from the
+    // disk: with "No" preselected), then removes each. Returns how many were removed (0 when
+    // the user did not agree).
     int RemoveFiles(const QList<TVideoFile*>& files, bool fromDisk);
-    // Removes one file from the library (and from the disk): its own row (by ID), its frames
-    // and user frames unless another record still uses them, its processed entry; the record
-    // stays with an empty name. When the row cannot be deleted, the error is told and nothing
-    // else changes (false). single: exactly one file was selected.
+    // Moves the file into the desktop's trash; false when it stayed.
+    static bool MoveToTrash(const QString& path);
+    // Removes one file from the library (and from the disk: into the desktop's trash, where the
+    // user can get it back): its own row (by ID), its frames and user frames unless another
+    // record still uses them, its processed entry; the record stays with an empty name. When
+    // the row cannot be deleted, the error is told and nothing else changes (false); a file
+    // that cannot be moved to the trash stays where it is (told). single: exactly one file
+    // was selected.
     bool RemoveFileFromLibrary(TVideoFile* file, bool single, bool fromDisk);
 
     // "remove dots": Artist_-_Song.feat.Guest.avi -> Artist - Song feat.Guest.avi.

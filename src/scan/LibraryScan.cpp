@@ -122,8 +122,8 @@ TFileTypeList ScanLibraryRows(const QList<LibraryPathRow>& rows, const std::atom
             const QByteArrayView name = nativeName(f);
             if (name.isEmpty() || f.Size == 0) continue;
             if (contains(name, ".lock") || contains(name, ".png")) {
-                qCInfo(lcScan).noquote() << QStringLiteral("Left out, a frame picture or lock file: ") +
-                                                f.FullFileName();
+                qCInfo(lcScan).noquote()
+                    << QStringLiteral("Left out, a frame picture or lock file: ") + f.FullFileName();
                 continue;
             }
             if (kept != i) files[kept] = std::move(f);

@@ -851,7 +851,7 @@ RescanReport RescanMerge::ScanAndRescan(const QList<LibraryPathRow>& rows) {
     if (hooks_.progress) hooks_.progress(QStringLiteral("Scanning library paths..."));
     QElapsedTimer clock;
     clock.start();
-    TFileTypeList found = LibraryScan::ScanLibraryRows(rows, hooks_.cancel);
+    TFileTypeList found = LibraryScan::ScanLibraryRows(rows, hooks_.cancel, hooks_.scanProgress);
     const qint64 scanMs = clock.elapsed();
     const qsizetype count = found.size();
     RescanReport report = RescanLibrary(std::move(found));

@@ -15,6 +15,7 @@
 class AppContext;
 class Library;
 class LibraryDatabase;
+class ScanProgress;
 struct TVideoFile;
 
 // One row of the new-files list (`lvMaintenanceNew`): a file the rescan added.
@@ -72,6 +73,9 @@ struct RescanHooks {
     // The wait panel's text for the current step ("Processing file 3 of 10"); called on the
     // rescan's thread, at most every few hundred files.
     std::function<void(const QString& text)> progress;
+    // The folder scan's step and folder ("Scanning folder", the folder entered) while
+    // ScanAndRescan walks the library paths; may be null.
+    ScanProgress* scanProgress = nullptr;
     // Applies one accepted rename (old name -> new name) to the library. Unset: the rename
     // is applied by FileOperations::ApplyRenameToLibrary with the same decider.
     std::function<void(const RenamedFileRow& row)> applyRename;

@@ -15,6 +15,9 @@ public:
     virtual ~UserDecider() = default;
     // A Yes/No/Cancel question.
     virtual MessageAnswer ask(const QString& text) = 0;
+    // The same about a step that cannot be taken back (removing files from the disk): where
+    // a button is preselected, it is "No".
+    virtual MessageAnswer askDefaultNo(const QString& text) { return ask(text); }
     // A plain message with an OK button.
     virtual void tell(const QString& text) = 0;
 };
@@ -23,6 +26,9 @@ public:
 class MessagesDecider : public UserDecider {
 public:
     MessageAnswer ask(const QString& text) override { return Messages::AskYesNoCancel(text); }
+    MessageAnswer askDefaultNo(const QString& text) override {
+        return Messages::AskYesNoCancelDefaultNo(text);
+    }
     void tell(const QString& text) override { Messages::ShowInfo(text); }
 };
 

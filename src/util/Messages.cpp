@@ -69,6 +69,9 @@ bool AskOkCancel(const QString& text) {
 MessageAnswer AskYesNoCancel(const QString& text) {
     return Sink().askYesNoCancel(text);
 }
+MessageAnswer AskYesNoCancelDefaultNo(const QString& text) {
+    return Sink().askYesNoCancelDefaultNo(text);
+}
 
 void ShowFadingPopup(const QString& text, int delayMs, int position) {
     Sink().showFadingPopup(text, delayMs, position);

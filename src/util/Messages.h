@@ -16,6 +16,8 @@ public:
     // True when OK was pressed.
     virtual bool askOkCancel(const QString& text) = 0;
     virtual MessageAnswer askYesNoCancel(const QString& text) = 0;
+    // The same question about a step that cannot be taken back: "No" is the default button.
+    virtual MessageAnswer askYesNoCancelDefaultNo(const QString& text) { return askYesNoCancel(text); }
     // A fading one-line notification that takes no focus.
     virtual void showFadingPopup(const QString& text, int delayMs, int position) = 0;
     // True when a full-screen window is in front, so an alert must not pop up.
@@ -32,13 +34,16 @@ namespace Messages {
 void SetSink(MessageSink* sink);
 MessageSink& Sink();
 
-// ShowInfo may be called from a worker thread; the others belong to the window thread.
+// ShowInfo and ShowError may be called from a worker thread, where they do not wait (the
+// desktop shows them as a notice later); the others belong to the window thread.
 void ShowInfo(const QString& text);
 void ShowInfoOnTop(const QString& text);
 void ShowError(const QString& text);
 // True when the user pressed OK.
 bool AskOkCancel(const QString& text);
 MessageAnswer AskYesNoCancel(const QString& text);
+// For a step that cannot be taken back: "No" is the default button.
+MessageAnswer AskYesNoCancelDefaultNo(const QString& text);
 inline bool AskYes(const QString& text) {
     return AskYesNoCancel(text) == MessageAnswer::Yes;
 }

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 #include "library/FrameFiles.h"
@@ -92,7 +94,22 @@ class FileOperationsTest : public QObject {
         QVERIFY(w.load());
     }
 
+    // The desktop's trash of this test: home and data folder are fresh temporary folders (on
+    // the file system of the test's files, so the trash in the data folder is the one used);
+    // the data folder is not made in advance.
+    std::unique_ptr<QTemporaryDir> home_;
+    QString trashed(const QString& name) const { return home_->path() + "/data/Trash/files/" + name; }
+    QString trashInfo(const QString& name) const {
+        return home_->path() + "/data/Trash/info/" + name + ".trashinfo";
+    }
+
 private slots:
+    void init() {
+        home_ = std::make_unique<QTemporaryDir>();
+        qputenv("HOME", home_->path().toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (home_->path() + "/data").toLocal8Bit());
+    }
+
     void lookAlikeOperations_data() {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("target");
@@ -135,11 +152,22 @@ private slots:
             QCOMPARE(log.last(), target + " | " + newName);
         } else {
             const bool fromDisk = operation == "remove from disk";
+            const QString path = w.lib("A/" + target);
+            const QByteArray bytes = content(path);
             QCOMPARE(ops.RemoveFiles({file}, fromDisk), 1);
             Owned expected;
             expected.fileOnDisk = !fromDisk;
             QCOMPARE(owned(w, target), expected);
             QVERIFY(file->FileName.isEmpty()); // the record stays, blanked
+            // From the disk means into the trash, where the user can get it back; the data
+            // folder did not exist yet, and the current folder is no trash.
+            QCOMPARE(QFileInfo::exists(trashed(target)), fromDisk);
+            QVERIFY(!QFileInfo::exists(QDir::current().filePath("files/" + target)));
+            if (fromDisk) {
+                QCOMPARE(content(trashed(target)), bytes);
+                QVERIFY(QUrl::fromPercentEncoding(content(trashInfo(target))).contains("Path=" + path));
+                QVERIFY(decider.askedDefaultNo);
+            }
         }
         // Every other look-alike is exactly as it was.
         for (const QString& name : kLookAlikes)

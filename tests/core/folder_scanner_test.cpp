@@ -140,9 +140,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("scanItems");
         QTest::newRow("default") << LibraryPaths::DefaultVideoExtensions()
-                                 << QStringList{"*.avi", "*.mpg", "*.mpeg", "*.wmv", "*.flv",  "*.mp4", "*.mkv",
-                                                "*.webm", "*.mov", "*.m4v", "*.ts",  "*.m2ts", "*.mts", "*.m2v",
-                                                "*.3gp", "*.ogv", "*.vob", "*.asf", "*.divx"};
+                                 << QStringList{"*.avi", "*.mpg",  "*.mpeg", "*.wmv", "*.flv",
+                                                "*.mp4", "*.mkv",  "*.webm", "*.mov", "*.m4v",
+                                                "*.ts",  "*.m2ts", "*.mts",  "*.m2v", "*.3gp",
+                                                "*.ogv", "*.vob",  "*.asf",  "*.divx"};
         QTest::newRow("trailing ;") << "*.avi;" << QStringList{"*.avi"};
         QTest::newRow("middle empty") << "*.avi;;*.mpg" << QStringList{"*.avi", "", "*.mpg"};
         QTest::newRow("only ;") << ";" << QStringList{};

@@ -261,8 +261,9 @@ private slots:
         QVERIFY(log.contains("File not found: " + missing));
         QCOMPARE(log.first(), QString("Generating frames"));
         // The entries passed over are named in the log, right after the first line.
-        QCOMPARE(log.mid(1, 2), (QStringList{"Skipped, a frame picture or lock file: " + fx.videos + "a.avi.lock",
-                                             "Skipped, a frame picture or lock file: " + fx.videos + "thumb.png"}));
+        QCOMPARE(log.mid(1, 2),
+                 (QStringList{"Skipped, a frame picture or lock file: " + fx.videos + "a.avi.lock",
+                              "Skipped, a frame picture or lock file: " + fx.videos + "thumb.png"}));
         QCOMPARE(log.last(), QString("Done"));
         QCOMPARE(fx.bucketFrames("b.avi").size(), 3);
         QVERIFY(fx.marks("a.avi").processed);

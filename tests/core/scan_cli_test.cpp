@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "library/FrameFiles.h"
+#include "scan/LibraryPath.h"
 #include "support/ScanFixtures.h"
 #include "support/TestSupport.h"
 
@@ -41,7 +42,8 @@ private slots:
 
         QString out;
         QCOMPARE(cli({"paths", "list"}, &out), 0);
-        QCOMPARE(out, v + "/\t*.avi; *.mpg; *.mpeg; *.wmv; *.flv; *.mp4\t\t1\n" + odd + "/\t*.mkv\ttmp\t0\n");
+        QCOMPARE(out,
+                 v + "/\t" + LibraryPaths::DefaultVideoExtensions() + "\t\t1\n" + odd + "/\t*.mkv\ttmp\t0\n");
 
         QCOMPARE(cli({"scan"}, &out), 0);
         QCOMPARE(out, v + "/one.avi\n" + v + "/sub/two.MP4\n" + odd + "/three.mkv\n");

@@ -73,6 +73,12 @@ public:
         asked << text;
         return answers.isEmpty() ? MessageAnswer::No : answers.takeFirst();
     }
+    // Set when a question came with "No" preselected.
+    bool askedDefaultNo = false;
+    MessageAnswer askDefaultNo(const QString& text) override {
+        askedDefaultNo = true;
+        return ask(text);
+    }
     void tell(const QString& text) override { told << text; }
 };
 

@@ -28,6 +28,11 @@ public:
         asked << text;
         return yncAnswers.isEmpty() ? MessageAnswer::Cancel : yncAnswers.takeFirst();
     }
+    QStringList askedDefaultNo; // the questions asked with "No" preselected (also in asked)
+    MessageAnswer askYesNoCancelDefaultNo(const QString& text) override {
+        askedDefaultNo << text;
+        return askYesNoCancel(text);
+    }
     void showFadingPopup(const QString& text, int, int) override { popups << text; }
     bool isFullScreenForeground() override { return fullScreen; }
 };

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -76,6 +77,20 @@ private slots:
         QCOMPARE(view.GetSelectedVideoFiles(), QList<TVideoFile*>{view.rows().at(0)});
         QCOMPARE(view.selectedVideoFn(), w.lib("A/Clip.Final.avi"));
         QVERIFY(view.timerSelectVideo()->isActive());
+
+        // "Remove from Library and Disk" asks with "No" preselected and moves the file into
+        // the desktop's trash (this test's own data folder).
+        QTemporaryDir home;
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+        messages.yncAnswers = {MessageAnswer::Yes};
+        commands->piRemoveFromLibraryClick(true);
+        QCOMPARE(messages.askedDefaultNo.size(), 1);
+        QVERIFY(messages.askedDefaultNo.first().contains("AND FROM THE DISK"));
+        QCOMPARE(w.fileRows(), QStringList());
+        QVERIFY(!QFileInfo::exists(w.lib("A/Clip.Final.avi")));
+        QVERIFY(QFileInfo::exists(home.path() + "/data/Trash/files/Clip.Final.avi"));
+        QVERIFY(messages.shown.filter("trash").isEmpty());
     }
 
     // Removing the last row of the list leaves nothing selected: the "Selected Video" strip

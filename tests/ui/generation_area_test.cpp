@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -18,6 +20,7 @@
 
 #include "app/MainWindow.h"
 #include "app/StartupSequence.h"
+#include "app/StatusSurfaces.h"
 #include "browse/ui/LibraryTableModel.h"
 #include "browse/ui/LibraryView.h"
 #include "frames/GenerationWorker.h"
@@ -415,7 +418,11 @@ private slots:
         QSignalSpy finished(rescan, &RescanCommands::rescanFinished);
         page->bLibraryPaths_Rescan->click();
         QVERIFY(rescan->isRunning());
+        // The window's wait panel is up from the first step to the end.
+        QVERIFY(!fx.window->status().waitPanel()->isHidden());
+        QCOMPARE(fx.window->status().waitLabel()->text(), QString("Scanning library paths..."));
         QVERIFY(finished.wait(60000));
+        QVERIFY(fx.window->status().waitPanel()->isHidden());
         QVERIFY(fx.panel->generationList().isEmpty());
         page->bGenerateFrames->click();
         QVERIFY(rescan->isRunning());

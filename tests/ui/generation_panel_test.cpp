@@ -101,7 +101,8 @@ private slots:
         QFile(dir.filePath("sub/b.mkv")).open(QIODevice::WriteOnly);
         // Each name passed over is logged.
         for (const QString& name : {"a.avi.lock", "a.avi_001_p1,0000000.png"})
-            QTest::ignoreMessage(QtInfoMsg, qPrintable("Left out, a frame picture or lock file: " + dir.filePath(name)));
+            QTest::ignoreMessage(QtInfoMsg,
+                                 qPrintable("Left out, a frame picture or lock file: " + dir.filePath(name)));
         QCOMPARE(GenerationPanel::ListFolderVideos(dir.path(), false, "*"),
                  QStringList{dir.filePath("a.avi")});
         QCOMPARE(GenerationPanel::ListFolderVideos(dir.path(), true, "*").size(), 2);

@@ -170,7 +170,8 @@ private slots:
     // container missing from the masks does not go unnoticed.
     void previewCountsWhatTheMasksLeaveOut() {
         const QString d = dir("masks");
-        for (const char* f : {"a.avi", "b.mkv", "sub/c.MKV", "d.mov", "e.txt", "README", "f.png.avi", "skip.avi"})
+        for (const char* f :
+             {"a.avi", "b.mkv", "sub/c.MKV", "d.mov", "e.txt", "README", "f.png.avi", "skip.avi"})
             QVERIFY(ScanFixtures::WriteFile(QFile::encodeName(d + "/" + f)));
         LibraryPathsPage page;
         QVERIFY(addRow(page, d, "*.avi"));
@@ -191,9 +192,10 @@ private slots:
         for (int i = 0; i < 8; ++i)
             many.leftOutBy[QString(".x%1").arg(i)] = 8 - i;
         many.leftOutByMasks = 36;
-        QCOMPARE(LibraryPathsPage::PreviewSummary(many),
-                 QString("0 files listed. 36 files are left out by the masks (8 .x0, 7 .x1, 6 .x2, 5 .x3, 4 .x4, "
-                         "3 .x5, ...)."));
+        QCOMPARE(
+            LibraryPathsPage::PreviewSummary(many),
+            QString("0 files listed. 36 files are left out by the masks (8 .x0, 7 .x1, 6 .x2, 5 .x3, 4 .x4, "
+                    "3 .x5, ...)."));
     }
 
     // "Refresh" and "Rescan" ask the window's rescan commands.

@@ -230,7 +230,8 @@ private slots:
     void toDateFollowsTheDay() {
         Library library;
         using BrowseFixtures::Add;
-        Add(library, {.fileName = "late.mp4", .dateM = Formats::DateTimeToDays(QDateTime(QDate(2026, 6, 15), QTime(23, 50)))});
+        Add(library, {.fileName = "late.mp4",
+                      .dateM = Formats::DateTimeToDays(QDateTime(QDate(2026, 6, 15), QTime(23, 50)))});
         Add(library, {.fileName = "after midnight.mp4",
                       .dateM = Formats::DateTimeToDays(QDateTime(QDate(2026, 6, 16), QTime(0, 20)))});
         BrowseFixtures::Match(library);

@@ -245,7 +245,8 @@ private slots:
 
         extensions->setText("*.mkv; *.mov");
         QVERIFY(f.window->closeSettings());
-        QVERIFY(readBytes(f.window->settings().settingsFilePath()).contains("[edVideoExtensions.Text]\r\n>*.mkv; *.mov\r\n"));
+        QVERIFY(readBytes(f.window->settings().settingsFilePath())
+                    .contains("[edVideoExtensions.Text]\r\n>*.mkv; *.mov\r\n"));
     }
 
     void closingSavesWhatTheOpenSettingsPanelHolds() {
@@ -317,6 +318,8 @@ private slots:
         // An empty text while hidden leaves the wait panel hidden.
         w.SetStatusPanel("");
         QVERIFY(!s.waitPanel()->isVisible());
+        s.UpdateStatusPanel("Scanning folder", "/a/b/");
+        QVERIFY(!s.waitPanel()->isVisible()); // updates never show a hidden panel
         s.progressBar()->setValue(40);
         w.SetStatusPanel("Checking file dates: 1 of 5");
         QVERIFY(s.waitPanel()->isVisible());
@@ -324,6 +327,18 @@ private slots:
         QCOMPARE(s.progressBar()->value(), 0);
         const QPoint centre = s.waitPanel()->geometry().center();
         QVERIFY(qAbs(centre.x() - w.width() / 2) <= 1 && qAbs(centre.y() - w.height() / 2) <= 1);
+        // Progress: the step with its folder, the bar following a trailing count.
+        s.UpdateStatusPanel("Scanning folder", "/videos/");
+        QCOMPARE(s.waitLabel()->text(), QString("Scanning folder: /videos/"));
+        QCOMPARE(s.progressBar()->maximum(), 0); // no count: a busy bar
+        s.UpdateStatusPanel("Processing file 300 of 1,200", "");
+        QCOMPARE(s.waitLabel()->text(), QString("Processing file 300 of 1,200"));
+        QCOMPARE(s.progressBar()->maximum(), 100);
+        QCOMPARE(s.progressBar()->value(), 25);
+        s.UpdateStatusPanel("Scanning folder", "/" + QString(300, 'x') + "/end/");
+        QVERIFY(s.waitLabel()->text().startsWith("Scanning folder: /x"));
+        QVERIFY(s.waitLabel()->text().endsWith("/end/"));
+        QVERIFY(s.waitLabel()->text().contains(QChar(0x2026)));
         w.SetStatusPanel("");
         QVERIFY(!s.waitPanel()->isVisible());
 

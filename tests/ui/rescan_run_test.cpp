@@ -9,6 +9,8 @@
 #include <QtTest>
 
 #include "browse/ui/LibraryView.h"
+#include "scan/LibraryScan.h"
+#include "scan/RescanMerge.h"
 #include "scan/ui/RescanRun.h"
 #include "support/MergeFixtures.h"
 #include "support/ScanFixtures.h"
@@ -169,6 +171,42 @@ private slots:
         QVERIFY(mergeDone);
         QCOMPARE(view.rows().count(), 1);
         QVERIFY(!view.rows().at(0)->FileName.isEmpty());
+    }
+
+    // The walk of the library paths reports the folder it enters, which the wait window and
+    // the window's wait panel show; the run's first step is shown at once.
+    void progressNamesTheFolder() {
+        MergeFixtures::World w;
+        QVERIFY(w.ok());
+        QVERIFY(w.writeVideo("A/alpha.avi", 1));
+        QVERIFY(w.writeVideo("B/deep/beta.avi", 2));
+        QVERIFY(w.load());
+        LibraryPathRow row;
+        row.folder = w.libRoot();
+
+        ScanProgress progress;
+        MergeFixtures::ScriptedDecider decider;
+        RescanHooks mergeHooks;
+        mergeHooks.decider = &decider;
+        mergeHooks.scanProgress = &progress;
+        RescanMerge(w.library, w.db(), w.context, mergeHooks).ScanAndRescan({row});
+        QVERIFY2(progress.detail().startsWith(w.libRoot()) && progress.detail().endsWith("/"),
+                 qPrintable(progress.detail()));
+
+        ScriptedMessages messages;
+        QWidget window;
+        QList<QPair<QString, QString>> shown;
+        RescanRun::Hooks hooks;
+        hooks.showProgress = [&](const QString& step, const QString& detail) {
+            shown.append({step, detail});
+        };
+        RescanRun run(&window, w.library, w.context, {row}, hooks);
+        QSignalSpy done(&run, &RescanRun::finished);
+        run.start();
+        QCOMPARE(shown.value(0), (QPair<QString, QString>{"Scanning library paths...", ""}));
+        QVERIFY(done.wait(60000));
+        for (const auto& [step, detail] : std::as_const(shown))
+            QVERIFY2(detail.isEmpty() || step == "Scanning folder", qPrintable(step + " / " + detail));
     }
 };
 

@@ -213,13 +213,15 @@ QString LibraryPathsPage::PreviewSummary(const Preview& preview) {
                          [](const auto& a, const auto& b) { return a.second > b.second; });
         QStringList parts;
         for (qsizetype i = 0; i < counts.size() && i < 6; ++i)
-            parts << QStringLiteral("%1 %2").arg(counts[i].second).arg(
-                         counts[i].first.isEmpty() ? QStringLiteral("without extension") : counts[i].first);
+            parts << QStringLiteral("%1 %2")
+                         .arg(counts[i].second)
+                         .arg(counts[i].first.isEmpty() ? QStringLiteral("without extension")
+                                                        : counts[i].first);
         if (counts.size() > 6) parts << QStringLiteral("...");
         text += u' ' +
-                (preview.leftOutByMasks == 1 ? QStringLiteral("1 file is left out by the masks")
-                                             : QStringLiteral("%1 files are left out by the masks")
-                                                   .arg(preview.leftOutByMasks)) +
+                (preview.leftOutByMasks == 1
+                     ? QStringLiteral("1 file is left out by the masks")
+                     : QStringLiteral("%1 files are left out by the masks").arg(preview.leftOutByMasks)) +
                 QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QStringLiteral(").");
     }
     if (preview.framesOrLocks > 0)

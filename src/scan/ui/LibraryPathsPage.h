@@ -28,10 +28,10 @@ class LibraryPathsPage : public QWidget {
 public:
     // What a preview found under a row's folder.
     struct Preview {
-        QStringList lines;             // the files the row yields, full paths
-        int leftOutByMasks = 0;        // files the include and exclude masks leave out
-        QMap<QString, int> leftOutBy;  // of those, how many per extension (".mkv"; "" for none)
-        int framesOrLocks = 0;         // matching names with ".png" or ".lock", never listed
+        QStringList lines;            // the files the row yields, full paths
+        int leftOutByMasks = 0;       // files the include and exclude masks leave out
+        QMap<QString, int> leftOutBy; // of those, how many per extension (".mkv"; "" for none)
+        int framesOrLocks = 0;        // matching names with ".png" or ".lock", never listed
     };
 
     explicit LibraryPathsPage(QWidget* parent = nullptr);

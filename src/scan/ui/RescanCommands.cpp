@@ -1,9 +1,11 @@
 #include "scan/ui/RescanCommands.h"
 
+#include <QFrame>
 #include <QLayout>
 #include <QToolButton>
 
 #include "app/MainWindow.h"
+#include "app/StatusSurfaces.h"
 #include "browse/ui/LibraryView.h"
 #include "scan/LibraryScan.h"
 #include "scan/ui/LibraryPathsPage.h"
@@ -27,7 +29,8 @@ RescanCommands* RescanCommands::Install(MainWindow& window, AppContext& context)
     // "Refresh" and "Rescan" on the settings page "Library Paths".
     if (auto* page = window.findChild<LibraryPathsPage*>()) {
         connect(page, &LibraryPathsPage::refreshRequested, commands, [commands] { commands->refresh(); });
-        connect(page, &LibraryPathsPage::rescanRequested, commands, [commands] { commands->rescanAndQueue(); });
+        connect(page, &LibraryPathsPage::rescanRequested, commands,
+                [commands] { commands->rescanAndQueue(); });
     }
     // The lists of the last rescan on the debug page.
     if (QWidget* debug = window.page(PageId::Debug); debug && debug->layout()) {
@@ -99,6 +102,11 @@ bool RescanCommands::start(bool queue) {
     hooks.refreshView = [this] { refreshViews(); };
     if (queue)
         hooks.queueUnprocessed = [this](const QStringList& files) { emit unprocessedFilesQueued(files); };
+    // The window's wait panel follows the run from its first step to its end.
+    hooks.showProgress = [this](const QString& step, const QString& detail) {
+        if (window_.status().waitPanel()->isHidden()) window_.SetStatusPanel(step);
+        window_.status().UpdateStatusPanel(step, detail);
+    };
     setViewFrozen(true);
     run_ = new RescanRun(&window_, *context_.library, context_, rows, hooks, this);
     connect(run_, &RescanRun::finished, this, [this, button](const RescanReport& report) {

@@ -55,7 +55,10 @@ void RescanRun::start() {
     cancel_ = false;
     wait_ = new FormPleaseWait(mainWindow_);
     wait_->setWindowTitle(QStringLiteral("Please wait..."));
-    wait_->setStatus(QStringLiteral("Scanning library paths..."), QString());
+    const QString first = QStringLiteral("Scanning library paths...");
+    progress_.set(first, QString());
+    wait_->setStatus(first, QString());
+    if (hooks_.showProgress) hooks_.showProgress(first, QString());
     connect(wait_, &FormPleaseWait::cancelPressed, this, [this] { cancel_ = true; });
     wait_->centreInParent();
     wait_->show();
@@ -74,7 +77,9 @@ void RescanRun::start() {
         RescanHooks hooks;
         hooks.decider = &decider_;
         hooks.cancel = &cancel_;
-        hooks.progress = [this](const QString& text) { progress_.setStep(text); };
+        // The merge's steps name no folder: the last folder of the walk goes.
+        hooks.progress = [this](const QString& text) { progress_.set(text, QString()); };
+        hooks.scanProgress = &progress_;
         RescanMerge merge(library_, db, context_, hooks);
         report_ = merge.ScanAndRescan(rows_);
         if (queue && report_.outcome == RescanOutcome::Completed)
@@ -90,7 +95,11 @@ void RescanRun::start() {
 void RescanRun::poll() {
     if (!wait_) return;
     wait_->StepIt();
-    wait_->setStatus(progress_.step(), QString());
+    const QString step = progress_.step();
+    const QString detail = progress_.detail();
+    if (step.isEmpty()) return; // between the walk and the merge
+    wait_->setStatus(step, detail);
+    if (hooks_.showProgress) hooks_.showProgress(step, detail);
 }
 
 void RescanRun::onThreadFinished() {

@@ -32,12 +32,12 @@ public:
 };
 
 // One rescan from the window: the scan and the merge on a worker thread with its own database
-// connection, the "Please wait" window with the step's text, questions through message boxes
-// on the window thread (the worker waits meanwhile, so the window may read the library then),
-// and at the end the refresh of the library view, the report, the queue of unprocessed files
-// and, after a checksum repair, the end of the program. The window thread is never blocked;
-// nothing else may change the library while the run is busy (the owner disables its rescan
-// commands).
+// connection, the "Please wait" window with the step's text and the folder being walked,
+// questions through message boxes on the window thread (the worker waits meanwhile, so the
+// window may read the library then), and at the end the refresh of the library view, the
+// report, the queue of unprocessed files and, after a checksum repair, the end of the
+// program. The window thread is never blocked; nothing else may change the library while the
+// run is busy (the owner disables its rescan commands).
 class RescanRun : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +48,9 @@ public:
         // Offers the unprocessed files to the generation panel; when set, the run queues them
         // after a completed rescan (the "Rescan Library" commands, F5).
         std::function<void(const QStringList& fullPaths)> queueUnprocessed;
+        // The run's step and, while the library paths are walked, the folder entered: on the
+        // window thread when the run starts and every 100 ms (the window's wait panel).
+        std::function<void(const QString& step, const QString& detail)> showProgress;
     };
 
     RescanRun(QWidget* mainWindow, Library& library, AppContext& context, QList<LibraryPathRow> rows,
