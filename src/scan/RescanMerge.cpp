@@ -50,7 +50,7 @@ QString dateText(double days) {
 
 bool pathExists(const QString& path) {
     struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::stat(Paths::EncodeName(path).constData(), &st) == 0;
 }
 
 // Two checksum texts are equal; shared buffers (the usual case after loading) need no compare.
@@ -112,7 +112,7 @@ bool setFileModified(const QString& path, double days) {
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = time_t(seconds);
     times[1].tv_nsec = 0;
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+    return ::utimensat(AT_FDCWD, Paths::EncodeName(path).constData(), times, 0) == 0;
 }
 
 // The exact row of a record: the file name compared with letter case (two names that differ
@@ -873,7 +873,7 @@ QStringList RescanMerge::UnprocessedFiles(LibraryDatabase& db, QString* error) {
         return out;
     while (q.next()) {
         const QString full = Paths::IncludeSlash(q.value(0).toString()) + q.value(1).toString();
-        if (QFileInfo(full).isFile()) out << full;
+        if (Paths::RegularFileSize(full) >= 0) out << full;
     }
     return out;
 }

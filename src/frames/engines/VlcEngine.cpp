@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "util/Paths.h"
+
 Q_LOGGING_CATEGORY(lcVlc, "lumivault.engine.vlc", QtInfoMsg)
 
 namespace {
@@ -229,7 +231,7 @@ bool VlcEngine::Open(const QString& path, QDeadlineTimer deadline, QString* erro
         return false;
     }
     std::lock_guard grab(grabMutex_);
-    media_ = libvlc_media_new_path(instance, QFile::encodeName(path).constData());
+    media_ = libvlc_media_new_path(instance, Paths::EncodeName(path).constData());
     if (!media_) {
         if (error)
             *error = QStringLiteral("Could not render file (1): exception details: libVLC refused the file");
@@ -358,7 +360,7 @@ QImage VlcEngine::CaptureFrom(qint64 ms, bool keepLast, QDeadlineTimer deadline,
     // Every grab starts the file afresh at its time, so no picture from before can slip in:
     // a seek in a running player lets already decoded pictures through first.
     libvlc_media_player_stop(player_);
-    libvlc_media_t* media = libvlc_media_new_path(vlcInstance(), QFile::encodeName(path_).constData());
+    libvlc_media_t* media = libvlc_media_new_path(vlcInstance(), Paths::EncodeName(path_).constData());
     if (!media) {
         *failure = QStringLiteral("libVLC refused the file");
         return {};
