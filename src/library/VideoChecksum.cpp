@@ -61,7 +61,7 @@ QByteArray ComputeVideoChecksum(const QString& path, QString* message) {
 
     char buffer[kBufferSize] = {};
     qint64 total = 0;
-    qint64 expected = 0; // what the size promises
+    qint64 expected = 0;                    // what the size promises
     const qint64 last = size - kSampleSize; // last position where a whole sample fits
     if (last >= 0) {
         for (int k = 1; k <= kSamples; ++k) {

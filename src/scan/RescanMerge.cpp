@@ -303,7 +303,8 @@ void RescanMerge::Run::followNewChecksum(TVideoFile* f, const QByteArray& fresh)
     const QByteArray old = f->ChecksumK;
     if (sameChecksum(old, fresh)) return;
     TVideoEntry* video = f->VideoEntryIdx;
-    bool alone = video && sameChecksum(video->VideoChecksumId, old) && !library_.FindVideoEntryByChecksum(fresh);
+    bool alone =
+        video && sameChecksum(video->VideoChecksumId, old) && !library_.FindVideoEntryByChecksum(fresh);
     if (alone)
         for (const TVideoFile* other : std::as_const(video->VideoFilesAr))
             if (other != f && !other->FileName.isEmpty()) alone = false;
@@ -458,13 +459,16 @@ void RescanMerge::Run::mergeFiles(TFileTypeList& found) {
         // video whose name clashes, and it is never renamed.
         if (TVideoFile* same = recordAtPath(e)) {
             int rows = 0;
-            write(QStringLiteral("UPDATE video_files SET Size = ?, File_Modified = ?, CheckSum = ? WHERE ID = (") +
+            write(QStringLiteral(
+                      "UPDATE video_files SET Size = ?, File_Modified = ?, CheckSum = ? WHERE ID = (") +
                       kRowOfNameAndPath + QStringLiteral(" ORDER BY ID LIMIT 1)"),
-                  {e.Size, e.DateM, QString::fromLatin1(e.CheckSumK), same->Path, same->FileName, same->FileName},
+                  {e.Size, e.DateM, QString::fromLatin1(e.CheckSumK), same->Path, same->FileName,
+                   same->FileName},
                   &rows);
             if (rows == 0) {
-                tell(QStringLiteral("Could not locate file = ") + same->FileName + QStringLiteral(", path = ") +
-                     same->Path + QStringLiteral(", size = ") + QString::number(same->Size));
+                tell(QStringLiteral("Could not locate file = ") + same->FileName +
+                     QStringLiteral(", path = ") + same->Path + QStringLiteral(", size = ") +
+                     QString::number(same->Size));
                 continue;
             }
             same->Size = e.Size;

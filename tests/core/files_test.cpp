@@ -179,8 +179,10 @@ private slots:
         QFETCH(bool, plainUtf8);
         const QString text = Paths::DecodeName(native);
         QCOMPARE(Paths::EncodeName(text), native);
-        if (plainUtf8) QCOMPARE(text, QString::fromUtf8(native));
-        else QVERIFY(!text.contains(QChar(0xFFFD)));
+        if (plainUtf8)
+            QCOMPARE(text, QString::fromUtf8(native));
+        else
+            QVERIFY(!text.contains(QChar(0xFFFD)));
         // Folder and name joined as text still give the bytes of the joined path.
         QCOMPARE(Paths::EncodeName(Paths::DecodeName("/m\xE9dia/") + text), "/m\xE9dia/" + native);
     }
