@@ -17,6 +17,7 @@
 #include "library/LibraryDatabase.h"
 #include "settings/AppContext.h"
 #include "util/Formats.h"
+#include "util/Paths.h"
 
 Q_LOGGING_CATEGORY(lcGenerate, "lumivault.generate", QtInfoMsg)
 
@@ -292,8 +293,7 @@ GenerationSummary GenerationRun::Run(const QStringList& list, bool resetCancel) 
 }
 
 GenerationRun::FileResult GenerationRun::generateFile(const QString& path, QString* failure) {
-    const QFileInfo info(path);
-    if (!info.exists()) {
+    if (!Paths::NameExists(path)) {
         log(QStringLiteral("File not found: ") + path);
         *failure = QStringLiteral("File not found");
         return FileResult::Failed;
@@ -339,8 +339,7 @@ bool GenerationRun::prepareFile(const QString& path, QString* refusal) {
     if (!db_->SetLocked(name, true, &error)) throw FileError{error};
     FrameFiles::DeleteFramesOfVideo(options_.framesPath, path);
 
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() == 0) {
+    if (Paths::RegularFileSize(path) <= 0) {
         *refusal = QStringLiteral("Video file is offline");
         return false;
     }

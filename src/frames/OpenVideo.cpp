@@ -13,6 +13,7 @@
 #include "library/Library.h"
 #include "library/LibraryDatabase.h"
 #include "util/Formats.h"
+#include "util/Paths.h"
 #include "util/TextFiles.h"
 
 namespace {
@@ -91,8 +92,9 @@ bool OpenVideo::LoadVideo(const QString& path, bool shiftHeld) {
             "The program is waiting to set position for the previous video. Please try again."));
         return false;
     }
-    const QFileInfo info(path);
-    if (!info.exists() || info.size() == 0) {
+    // Through the file's own bytes: a name that is not UTF-8 is still found.
+    const qint64 fileSize = Paths::RegularFileSize(path);
+    if (!Paths::NameExists(path) || fileSize == 0) {
         view_->ShowLoadError(QStringLiteral("Video file is offline"));
         return false;
     }
@@ -100,7 +102,7 @@ bool OpenVideo::LoadVideo(const QString& path, bool shiftHeld) {
         view_->ShowLoadError(QStringLiteral("The program is busy loading another video. Please try again."));
         return false;
     }
-    const QString name = info.fileName();
+    const QString name = Library::FileNamePart(path);
     bool marked = false;
     if (db_) db_->GetCannotOpen(name, &marked);
     if (marked && !shiftHeld) {
@@ -164,9 +166,9 @@ bool OpenVideo::LoadVideo(const QString& path, bool shiftHeld) {
 
     const double lengthMs = GetVideoLengthMs(engine_);
     const double seconds = lengthMs / 1000.0;
-    memoVideoDetails = info.fileName() + '\n' + QStringLiteral("Path: ") + FolderOf(path) + '\n' +
+    memoVideoDetails = name + '\n' + QStringLiteral("Path: ") + FolderOf(path) + '\n' +
                        QStringLiteral("Size: %1Mb, Duration: %2 (%3secs, %4mins)")
-                           .arg(double(info.size()) / 1048576.0, 0, 'f', 2)
+                           .arg(double(std::max<qint64>(0, fileSize)) / 1048576.0, 0, 'f', 2)
                            .arg(Hhmmss(qint64(seconds)))
                            .arg(seconds, 0, 'f', 2)
                            .arg(seconds / 60.0, 0, 'f', 2) +

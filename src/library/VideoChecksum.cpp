@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include "util/Paths.h"
+
 namespace {
 
 constexpr int kSampleSize = 200;
@@ -44,7 +46,7 @@ QByteArray ChecksumSizeText(qint64 size) {
 
 QByteArray ComputeVideoChecksum(const QString& path, QString* message) {
     if (path.isEmpty()) return {};
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = Paths::EncodeName(path);
     struct stat st {};
     // Look before opening: opening a FIFO or a device could block or have side effects.
     if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
@@ -59,7 +61,7 @@ QByteArray ComputeVideoChecksum(const QString& path, QString* message) {
 
     char buffer[kBufferSize] = {};
     qint64 total = 0;
-    qint64 expected = 0; // what the size promises
+    qint64 expected = 0;                    // what the size promises
     const qint64 last = size - kSampleSize; // last position where a whole sample fits
     if (last >= 0) {
         for (int k = 1; k <= kSamples; ++k) {

@@ -25,7 +25,7 @@ namespace {
 
 bool pathExists(const QString& path) {
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(Paths::EncodeName(path).constData(), &st) == 0;
 }
 
 // The name without its extension (from the last "." on).

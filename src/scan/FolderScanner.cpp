@@ -17,6 +17,7 @@
 #include <QFile>
 
 #include "scan/LibraryPath.h"
+#include "util/Paths.h"
 #include "util/Strings.h"
 
 Q_LOGGING_CATEGORY(lcScan, "lumivault.scan", QtInfoMsg)
@@ -123,9 +124,9 @@ public:
                     S_ISREG(st.st_mode)) {
                     // File names are decoded as UTF-8, as QFile::decodeName does on Linux with
                     // Qt 6, without its detour through the system codec.
-                    if (folderText.isNull()) folderText = QString::fromUtf8(dir);
+                    if (folderText.isNull()) folderText = Paths::DecodeName(dir);
                     TFileType f;
-                    f.FileName = QString::fromUtf8(nameBytes);
+                    f.FileName = Paths::DecodeName(nameBytes);
                     f.Path = folderText;
                     f.Size = qint64(st.st_size);
                     f.DateM = localDays_(qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec));

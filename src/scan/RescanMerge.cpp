@@ -50,7 +50,7 @@ QString dateText(double days) {
 
 bool pathExists(const QString& path) {
     struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::stat(Paths::EncodeName(path).constData(), &st) == 0;
 }
 
 // Two checksum texts are equal; shared buffers (the usual case after loading) need no compare.
@@ -112,7 +112,7 @@ bool setFileModified(const QString& path, double days) {
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = time_t(seconds);
     times[1].tv_nsec = 0;
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+    return ::utimensat(AT_FDCWD, Paths::EncodeName(path).constData(), times, 0) == 0;
 }
 
 // The exact row of a record: the file name compared with letter case (two names that differ
@@ -303,7 +303,8 @@ void RescanMerge::Run::followNewChecksum(TVideoFile* f, const QByteArray& fresh)
     const QByteArray old = f->ChecksumK;
     if (sameChecksum(old, fresh)) return;
     TVideoEntry* video = f->VideoEntryIdx;
-    bool alone = video && sameChecksum(video->VideoChecksumId, old) && !library_.FindVideoEntryByChecksum(fresh);
+    bool alone =
+        video && sameChecksum(video->VideoChecksumId, old) && !library_.FindVideoEntryByChecksum(fresh);
     if (alone)
         for (const TVideoFile* other : std::as_const(video->VideoFilesAr))
             if (other != f && !other->FileName.isEmpty()) alone = false;
@@ -458,13 +459,16 @@ void RescanMerge::Run::mergeFiles(TFileTypeList& found) {
         // video whose name clashes, and it is never renamed.
         if (TVideoFile* same = recordAtPath(e)) {
             int rows = 0;
-            write(QStringLiteral("UPDATE video_files SET Size = ?, File_Modified = ?, CheckSum = ? WHERE ID = (") +
+            write(QStringLiteral(
+                      "UPDATE video_files SET Size = ?, File_Modified = ?, CheckSum = ? WHERE ID = (") +
                       kRowOfNameAndPath + QStringLiteral(" ORDER BY ID LIMIT 1)"),
-                  {e.Size, e.DateM, QString::fromLatin1(e.CheckSumK), same->Path, same->FileName, same->FileName},
+                  {e.Size, e.DateM, QString::fromLatin1(e.CheckSumK), same->Path, same->FileName,
+                   same->FileName},
                   &rows);
             if (rows == 0) {
-                tell(QStringLiteral("Could not locate file = ") + same->FileName + QStringLiteral(", path = ") +
-                     same->Path + QStringLiteral(", size = ") + QString::number(same->Size));
+                tell(QStringLiteral("Could not locate file = ") + same->FileName +
+                     QStringLiteral(", path = ") + same->Path + QStringLiteral(", size = ") +
+                     QString::number(same->Size));
                 continue;
             }
             same->Size = e.Size;
@@ -873,7 +877,7 @@ QStringList RescanMerge::UnprocessedFiles(LibraryDatabase& db, QString* error) {
         return out;
     while (q.next()) {
         const QString full = Paths::IncludeSlash(q.value(0).toString()) + q.value(1).toString();
-        if (QFileInfo(full).isFile()) out << full;
+        if (Paths::RegularFileSize(full) >= 0) out << full;
     }
     return out;
 }

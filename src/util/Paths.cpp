@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -16,6 +17,120 @@
 #include "util/TextFiles.h"
 
 namespace Paths {
+
+namespace {
+
+constexpr char16_t kEscapeBase = 0xF700; // byte b (0x80..0xFF) <-> U+F700 + b
+constexpr char16_t kEscapeFirst = 0xF780;
+constexpr char16_t kEscapeLast = 0xF7FF;
+
+// Length of the well-formed UTF-8 sequence at p (1..4) and its code point; 0 when the bytes
+// there are not one (a stray or truncated byte, an overlong form, a surrogate, beyond U+10FFFF).
+int utf8Sequence(const unsigned char* p, qsizetype left, char32_t* cp) {
+    const unsigned char b = p[0];
+    int len;
+    char32_t c;
+    if (b < 0x80) {
+        *cp = b;
+        return 1;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+        len = 2;
+        c = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        c = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        c = b & 0x07;
+    } else {
+        return 0;
+    }
+    if (left < len) return 0;
+    for (int i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    if ((len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
+        (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    *cp = c;
+    return len;
+}
+
+} // namespace
+
+QString DecodeName(QByteArrayView native) {
+    // Almost every name is plain UTF-8 without the escape range: Qt's decoder, one look.
+    QString text = QString::fromUtf8(native);
+    bool plain = true;
+    for (const QChar ch : std::as_const(text)) {
+        const char16_t c = ch.unicode();
+        if (c >= kEscapeFirst && (c <= kEscapeLast || c == 0xFFFD)) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) return text;
+    text.clear();
+    text.reserve(native.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(native.data());
+    const qsizetype n = native.size();
+    for (qsizetype i = 0; i < n;) {
+        char32_t cp = 0;
+        const int len = utf8Sequence(p + i, n - i, &cp);
+        if (len == 0 || (cp >= kEscapeFirst && cp <= kEscapeLast)) {
+            // Not UTF-8 here, or a character that would read as an escape: each byte escaped.
+            const int count = len == 0 ? 1 : len;
+            for (int k = 0; k < count; ++k)
+                text += QChar(char16_t(kEscapeBase + p[i + k]));
+            i += count;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            const char32_t v = cp - 0x10000;
+            text += QChar(char16_t(0xD800 + (v >> 10)));
+            text += QChar(char16_t(0xDC00 + (v & 0x3FF)));
+        } else {
+            text += QChar(char16_t(cp));
+        }
+        i += len;
+    }
+    return text;
+}
+
+QByteArray EncodeName(const QString& name) {
+    const QChar* s = name.constData();
+    const qsizetype n = name.size();
+    qsizetype i = 0;
+    while (i < n && !(s[i].unicode() >= kEscapeFirst && s[i].unicode() <= kEscapeLast))
+        ++i;
+    if (i == n) return name.toUtf8();
+    QByteArray out;
+    out.reserve(n + 8);
+    qsizetype from = 0;
+    for (i = 0; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < kEscapeFirst || c > kEscapeLast) continue;
+        out += QStringView(s + from, i - from).toUtf8();
+        out += char(c - kEscapeBase);
+        from = i + 1;
+    }
+    out += QStringView(s + from, n - from).toUtf8();
+    return out;
+}
+
+bool NameExists(const QString& path) {
+    struct stat st;
+    const QByteArray native = EncodeName(path);
+    return !native.isEmpty() && ::stat(native.constData(), &st) == 0;
+}
+
+qint64 RegularFileSize(const QString& path) {
+    struct stat st;
+    const QByteArray native = EncodeName(path);
+    if (native.isEmpty() || ::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return qint64(st.st_size);
+}
 
 QString IncludeSlash(const QString& path) {
     return path.isEmpty() || path.endsWith(u'/') ? path : path + u'/';
@@ -116,8 +231,8 @@ bool CopyFileEnsure(const QString& source, const QString& target) {
 
 bool RenameFileEnsure(const QString& oldPath, const QString& newPath) {
     if (!EnsureFolderOf(newPath)) return false;
-    const QByteArray from = QFile::encodeName(oldPath);
-    const QByteArray to = QFile::encodeName(newPath);
+    const QByteArray from = EncodeName(oldPath);
+    const QByteArray to = EncodeName(newPath);
     // renameat2(RENAME_NOREPLACE) refuses atomically when the target exists.
     if (::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -9,6 +10,20 @@ class MessageSink;
 // File and folder names: slashes, parents, date-stamped and unique names, listings, and file
 // operations that create the folders they need. Folders end in "/".
 namespace Paths {
+
+// File names between the file system's bytes and text, without loss in either direction.
+// Names are read as UTF-8; a byte that is not part of well-formed UTF-8 (the Latin-1 "\xE9"
+// of "caf\xE9.avi") becomes the private-use character U+F700 + byte, which EncodeName turns
+// back into that byte. The bytes of a well-formed U+F780..U+F7FF are escaped one by one as
+// well, so EncodeName(DecodeName(b)) == b for every b (QFile::decodeName makes such a byte
+// U+FFFD and loses it). Every call that hands a video's path to the system goes through
+// EncodeName; the text is what the library stores.
+QString DecodeName(QByteArrayView native);
+QByteArray EncodeName(const QString& name);
+// stat() of the path through EncodeName: whether the name exists / is a regular file, and
+// its size (-1 when it is not a regular file).
+bool NameExists(const QString& path);
+qint64 RegularFileSize(const QString& path);
 
 QString IncludeSlash(const QString& path);
 QString ExcludeSlash(const QString& path);

@@ -158,6 +158,35 @@ private slots:
         QCOMPARE(Paths::DateStampedName(name, QDateTime(QDate(2013, 9, 15), QTime(14, 25, 1, 7))), stamped);
     }
 
+    // File names between bytes and text: every byte string comes back unchanged, plain UTF-8
+    // reads as Qt reads it, and a byte that is not UTF-8 is kept instead of becoming U+FFFD.
+    void namesRoundTrip_data() {
+        QTest::addColumn<QByteArray>("native");
+        QTest::addColumn<bool>("plainUtf8");
+        QTest::newRow("ASCII") << QByteArray("clip [1]; -x.avi") << true;
+        QTest::newRow("UTF-8 e acute") << QByteArray("caf\xC3\xA9.avi") << true;
+        QTest::newRow("4-byte character") << QByteArray("\xF0\x9F\x98\x80.mp4") << true;
+        QTest::newRow("U+FFFD itself") << QByteArray("a\xEF\xBF\xBD.avi") << true;
+        QTest::newRow("Latin-1 e acute") << QByteArray("caf\xE9.avi") << false;
+        QTest::newRow("two stray bytes") << QByteArray("\xFF\xFE") << false;
+        QTest::newRow("truncated sequence") << QByteArray("a\xC3") << false;
+        QTest::newRow("overlong slash") << QByteArray("\xC0\xAF.avi") << false;
+        QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80.avi") << false;
+        QTest::newRow("character of the escape range") << QByteArray("x\xEF\x9F\xA9.avi") << false;
+    }
+    void namesRoundTrip() {
+        QFETCH(QByteArray, native);
+        QFETCH(bool, plainUtf8);
+        const QString text = Paths::DecodeName(native);
+        QCOMPARE(Paths::EncodeName(text), native);
+        if (plainUtf8)
+            QCOMPARE(text, QString::fromUtf8(native));
+        else
+            QVERIFY(!text.contains(QChar(0xFFFD)));
+        // Folder and name joined as text still give the bytes of the joined path.
+        QCOMPARE(Paths::EncodeName(Paths::DecodeName("/m\xE9dia/") + text), "/m\xE9dia/" + native);
+    }
+
     void fileOperations() {
         QTemporaryDir dir;
         const QString d = dir.path() + "/";

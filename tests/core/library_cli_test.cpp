@@ -102,7 +102,8 @@ private slots:
             pageSize = q.value(0).toLongLong();
             QVERIFY(q.exec("SELECT rootpage FROM sqlite_master WHERE name = 'video_details'") && q.next());
             rootPage = q.value(0).toLongLong();
-            QVERIFY(q.prepare("INSERT INTO video_files (Filename, Path, Size, CheckSum) VALUES (?, ?, 5000, ?)"));
+            QVERIFY(
+                q.prepare("INSERT INTO video_files (Filename, Path, Size, CheckSum) VALUES (?, ?, 5000, ?)"));
             q.addBindValue(QFileInfo(video).fileName());
             q.addBindValue(dir_.path() + "/");
             q.addBindValue(QString::fromLatin1(ComputeVideoChecksum(video)));

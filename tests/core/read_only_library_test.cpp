@@ -76,7 +76,9 @@ private slots:
             o.databasePath = LibraryDatabase::PathIn(w.context.settingsFolder);
             o.framesPath = w.context.framesPath;
             auto script = std::make_shared<GenerationFixtures::EngineScript>();
-            o.createEngine = [script] { return std::make_unique<GenerationFixtures::ScriptedEngine>(script); };
+            o.createEngine = [script] {
+                return std::make_unique<GenerationFixtures::ScriptedEngine>(script);
+            };
             o.plan = GenerationFixtures::EvenPlan(3);
             GenerationRun run(w.context, o);
             const GenerationSummary summary = run.Run({w.lib("A/alpha.avi")});

@@ -2,15 +2,20 @@
 // conflicting files, unreadable files, times of copies, checksum repairs and duplicate rows.
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QtTest>
 
+#include "frames/OpenVideo.h"
+#include "frames/engines/FakeEngine.h"
 #include "library/FrameFiles.h"
 #include "library/VideoChecksum.h"
+#include "scan/FileOperations.h"
 #include "scan/FolderScanner.h"
 #include "scan/RescanMerge.h"
 #include "support/LibraryFixtures.h"
@@ -345,6 +350,68 @@ private slots:
         QCOMPARE(again.asked, QStringList());
         QVERIFY(second.changedInPlace.isEmpty() && second.lvMaintenanceNew.isEmpty());
         QCOMPARE(w.fileRows(), QStringList({"A/alpha.avi", "A/beta.avi"}));
+    }
+
+    // A name that is not UTF-8 (the Latin-1 byte 0xE9, made by a raw system call) enters the
+    // library with the checksum of its own bytes, survives a reload, is known to the next
+    // rescan, and opens and renames through those bytes.
+    void nonUtf8Name() {
+        World w;
+        base(w);
+        if (QTest::currentTestFailed()) return;
+        const QByteArray folder = QFile::encodeName(w.lib("B/"));
+        const QByteArray native = folder + "caf\xE9.avi";
+        {
+            const int fd = ::open(native.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+            QVERIFY(fd >= 0);
+            QByteArray bytes(3000, '\0');
+            for (int i = 0; i < bytes.size(); ++i)
+                bytes[i] = char(i * 7 + 3);
+            QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+            ::close(fd);
+        }
+        ScriptedDecider decider;
+        RescanReport r = rescan(w, decider, scanLibrary(w));
+        QCOMPARE(r.unreadable, QStringList());
+        QCOMPARE(r.lvMaintenanceNew.size(), 1);
+        const QString name = r.lvMaintenanceNew.first().FileName;
+        QCOMPARE(Paths::EncodeName(r.lvMaintenanceNew.first().Path + name), native);
+        QVERIFY(r.lvMaintenanceNew.first().CheckSumK.startsWith("           3,000 - "));
+        QCOMPARE(r.lvMaintenanceNew.first().CheckSumK, ComputeVideoChecksum(Paths::DecodeName(native)));
+
+        QVERIFY(w.load());
+        TVideoFile* f = nullptr;
+        for (const auto& record : w.library.videoFilesAr())
+            if (record->FileName == name) f = record.get();
+        QVERIFY(f);
+        QCOMPARE(Paths::EncodeName(f->FullPath()), native);
+        QVERIFY(f->VideoEntryIdx);
+        QCOMPARE(f->ChecksumK, ComputeVideoChecksum(f->FullPath()));
+
+        ScriptedDecider again;
+        r = rescan(w, again, scanLibrary(w));
+        QVERIFY(r.lvMaintenanceNew.isEmpty() && r.unreadable.isEmpty() && r.nameConflicts.isEmpty());
+        QCOMPARE(again.asked, QStringList());
+        QCOMPARE(w.fileRows().size(), 3);
+
+        FakeEngine engine;
+        {
+            OpenVideo video(&engine, &w.library, &w.db(), w.context.settingsFolder);
+            QVERIFY(video.LoadVideo(f->FullPath()));
+            QCOMPARE(video.lastLoadedVideoFile, f);
+            video.CloseLoadedVideo();
+        }
+
+        FileOperationHooks hooks;
+        ScriptedDecider yes;
+        yes.answers = {MessageAnswer::Yes};
+        hooks.decider = &yes;
+        FileOperations ops(w.library, w.db(), w.context, hooks);
+        QCOMPARE(ops.RenameVideo(f, "cafe.avi"), FileOperations::RenameResult::Renamed);
+        struct stat st {};
+        QVERIFY(::stat(native.constData(), &st) != 0);
+        QVERIFY(QFileInfo::exists(w.lib("B/cafe.avi")));
+        QVERIFY(w.record("B/cafe.avi"));
     }
 
     // A file whose reads give fewer bytes than its size promises (a sysfs file states 4096

@@ -124,7 +124,8 @@ private slots:
         const RescanReport report = done.first().first().value<RescanReport>();
         QCOMPARE(messages.asked.size(), 1);
         QCOMPARE(report.outcome, cancelOwn ? RescanOutcome::Cancelled : RescanOutcome::Completed);
-        QCOMPARE(w.fileRows(), cancelOwn ? QStringList{"A/alpha.avi"} : QStringList({"A/alpha.avi", "B/new.avi"}));
+        QCOMPARE(w.fileRows(),
+                 cancelOwn ? QStringList{"A/alpha.avi"} : QStringList({"A/alpha.avi", "B/new.avi"}));
         QCOMPARE(w.context.flagCancelPressed.load(), !cancelOwn);
     }
 

@@ -15,6 +15,8 @@ extern "C" {
 
 #include <QFile>
 
+#include "util/Paths.h"
+
 Q_LOGGING_CATEGORY(lcFfmpeg, "lumivault.engine.ffmpeg", QtInfoMsg)
 
 std::atomic_bool FfmpegInput::stallOpenForTests{false};
@@ -114,7 +116,7 @@ bool FfmpegInput::Open(const QString& path, QDeadlineTimer deadline, QString* er
     };
     // O_NONBLOCK keeps a FIFO that slipped past the caller's check from blocking the open;
     // fstat on the open descriptor then refuses anything that is not a regular file.
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    fd_ = ::open(Paths::EncodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0)
         return fail(QStringLiteral("Could not render file (1): exception details: ") +
                     QString::fromLocal8Bit(std::strerror(errno)));
@@ -136,7 +138,7 @@ bool FfmpegInput::Open(const QString& path, QDeadlineTimer deadline, QString* er
     fmt_->io_open = refuseNestedOpen;
 
     opening_ = true;
-    const QByteArray url = QFile::encodeName(path);
+    const QByteArray url = Paths::EncodeName(path);
     int rc = avformat_open_input(&fmt_, url.constData(), nullptr, nullptr);
     if (rc < 0) {
         fmt_ = nullptr; // freed by avformat_open_input on failure

@@ -8,6 +8,7 @@
 #include "frames/engines/FakeEngine.h"
 #include "frames/engines/FfmpegEngine.h"
 #include "frames/engines/VlcEngine.h"
+#include "util/Paths.h"
 
 void VideoSurface::SetPicture(const QImage& picture, qint64 position) {
     {
@@ -85,6 +86,6 @@ qint64 GetVideoStopPosition(const VideoEngine* engine) {
 
 bool IsRegularMediaFile(const QString& path) {
     struct stat st {};
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = Paths::EncodeName(path);
     return !native.isEmpty() && ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }

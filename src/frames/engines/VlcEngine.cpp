@@ -14,6 +14,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "frames/engines/FfmpegInput.h"
+#include "util/Paths.h"
 
 Q_LOGGING_CATEGORY(lcVlc, "lumivault.engine.vlc", QtInfoMsg)
 
@@ -312,7 +313,7 @@ bool VlcEngine::Open(const QString& path, QDeadlineTimer deadline, QString* erro
     std::lock_guard grab(grabMutex_);
     clearVlcErrors();
     displayW_ = displayH_ = 0;
-    media_ = libvlc_media_new_path(instance, QFile::encodeName(path).constData());
+    media_ = libvlc_media_new_path(instance, Paths::EncodeName(path).constData());
     if (!media_) {
         if (error)
             *error = QStringLiteral("Could not render file (1): exception details: libVLC refused the file");
@@ -453,7 +454,7 @@ QImage VlcEngine::CaptureFrom(qint64 ms, bool keepLast, QDeadlineTimer deadline,
     // Every grab starts the file afresh at its time, so no picture from before can slip in:
     // a seek in a running player lets already decoded pictures through first.
     libvlc_media_player_stop(player_);
-    libvlc_media_t* media = libvlc_media_new_path(vlcInstance(), QFile::encodeName(path_).constData());
+    libvlc_media_t* media = libvlc_media_new_path(vlcInstance(), Paths::EncodeName(path_).constData());
     if (!media) {
         *failure = QStringLiteral("libVLC refused the file");
         return {};
