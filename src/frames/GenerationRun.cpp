@@ -453,10 +453,11 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
             });
             if (slot.image.isNull() && fileDeadline.hasExpired() && !flagCancelFile_) {
                 // Failed the way a crash would leave it: locked, with the reason stored.
-                const QString text = QStringLiteral("time limit of %1 s for the file passed. giving up video on "
-                                                    "frame #%2")
-                                         .arg(double(limitMs) / 1000.0)
-                                         .arg(i);
+                const QString text =
+                    QStringLiteral("time limit of %1 s for the file passed. giving up video on "
+                                   "frame #%2")
+                        .arg(double(limitMs) / 1000.0)
+                        .arg(i);
                 log(text);
                 db_->SetFileError(text, videoName, folder);
                 stopPipeline();

@@ -34,15 +34,26 @@ int expectedFrame(qint64 position) {
     return int(std::min<qint64>(position / kFrame, kLastFrame));
 }
 
+// How many pictures a VLC grab may be off, as measured on these clips (25 fps, a keyframe a
+// second, H.264 with two B-frames except the AVI's MPEG-4 part 2).
+int vlcBound(const QString& file) {
+    if (file.endsWith(".avi")) return 0;
+    if (file.endsWith(".mkv")) return 1;
+    if (file.endsWith(".mp4")) return 2;
+    return kFps; // MPEG-TS: libVLC starts near a keyframe, up to a second away
+}
+
 // A still picture of known geometry: a 4-line blue band at the top, a green one from the
 // middle line down, a red one at the bottom.
-bool makeGeometryClip(const QString& path, const QString& size, const QString& sar, QString* error) {
+bool makeGeometryClip(const QString& path, const QString& size, const QString& sar,
+                      const QStringList& encoder, QString* error) {
     const QString bands = "drawbox=x=0:y=0:w=iw:h=4:color=blue:t=fill,"
                           "drawbox=x=0:y=ih/2:w=iw:h=4:color=green:t=fill,"
                           "drawbox=x=0:y=ih-4:w=iw:h=4:color=red:t=fill,setsar=" +
                           sar;
     return RunFfmpeg(QStringList{"-f", "lavfi", "-i", "color=c=black:s=" + size + ":r=25:d=1", "-vf", bands,
-                                 "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path},
+                                 "-pix_fmt", "yuv420p"} +
+                         encoder + QStringList{path},
                      error);
 }
 
@@ -132,6 +143,10 @@ private slots:
         QVERIFY2(MakeNumberedClip(clip("clip.ts"), 4, kFps, H264Encoder(kFps),
                                   {"-output_ts_offset", "7", "-f", "mpegts"}, &error),
                  qPrintable(error));
+        // Matroska whose first picture lies 3.3 s into its clock.
+        QVERIFY2(MakeNumberedClip(clip("late.mkv"), 4, kFps, H264Encoder(kFps), {"-output_ts_offset", "3.3"},
+                                  &error),
+                 qPrintable(error));
     }
 
     void exactGrabs_data() {
@@ -142,7 +157,7 @@ private slots:
         if (VlcEngine::IsAvailable()) kinds << EngineKind::Vlc;
         for (EngineKind kind : kinds) {
             const char* engine = kind == EngineKind::FFmpeg ? "ffmpeg" : "vlc";
-            for (const char* file : {"clip.mp4", "clip.mkv", "clip.avi", "clip.ts"}) {
+            for (const char* file : {"clip.mp4", "clip.mkv", "clip.avi", "clip.ts", "late.mkv"}) {
                 QTest::addRow("%s %s forwards", engine, file) << int(kind) << QString(file) << false;
                 if (kind == EngineKind::FFmpeg)
                     QTest::addRow("%s %s backwards", engine, file) << int(kind) << QString(file) << true;
@@ -166,22 +181,30 @@ private slots:
                             positions.end());
         if (backwards) std::reverse(positions.begin(), positions.end());
         QStringList misses;
-        int exact = 0, nearby = 0;
+        int exact = 0, nearby = 0, worst = 0;
         for (qint64 p : positions) {
             const QImage picture = engine->Grab(p, QDeadlineTimer(10000), nullptr, &error);
             QVERIFY2(!picture.isNull(), qPrintable(QString("at %1: %2").arg(p).arg(error)));
             QCOMPARE(picture.size(), QSize(160, 120));
             const int got = ReadFrameNumber(picture);
+            QVERIFY2(got >= 0, qPrintable(QString("at %1: no frame number in the picture").arg(p)));
+            worst = std::max(worst, qAbs(got - expectedFrame(p)));
             if (got == expectedFrame(p)) ++exact;
-            if (got >= 0 && qAbs(got - expectedFrame(p)) <= 1) ++nearby;
+            if (qAbs(got - expectedFrame(p)) <= 1) ++nearby;
             if (got != expectedFrame(p))
                 misses << QString("%1->%2 (want %3)").arg(p).arg(got).arg(expectedFrame(p));
         }
         if (EngineKind(kind) == EngineKind::Vlc) {
-            // libVLC 3 cannot be told which picture to show; its accuracy is measured, not
-            // required (the figures are in docs/ARCHITECTURE.md).
-            qInfo("VLC %s: %d of %d exact, %d within one picture; %s", qPrintable(file), exact,
-                  int(positions.size()), nearby, qPrintable(misses.join(", ")));
+            // libVLC 3 cannot be told which picture to show: its grabs are held to the bound
+            // measured per kind of file (docs/ARCHITECTURE.md), plus the one picture it lets
+            // slip past a seek when the machine is loaded.
+            qInfo("VLC %s: %d of %d exact, %d within one picture, worst %d; %s", qPrintable(file), exact,
+                  int(positions.size()), nearby, worst, qPrintable(misses.join(", ")));
+            const int bound = vlcBound(file) + 1;
+            QVERIFY2(
+                worst <= bound,
+                qPrintable(
+                    QString("%1 pictures off, bound %2: %3").arg(worst).arg(bound).arg(misses.join(", "))));
             return;
         }
         QVERIFY2(misses.isEmpty(), qPrintable(misses.join(", ")));
@@ -196,14 +219,23 @@ private slots:
         QTest::addColumn<QStringList>("tags"); // applied by a copy into a second mp4
         QTest::addColumn<QSize>("display");
         const QStringList none;
-        QTest::addRow("320x240") << "320x240" << "1" << none << QSize(320, 240);
-        QTest::addRow("640x360") << "640x360" << "1" << none << QSize(640, 360);
-        QTest::addRow("1280x720") << "1280x720" << "1" << none << QSize(1280, 720);
-        QTest::addRow("1920x1080") << "1920x1080" << "1" << none << QSize(1920, 1080);
+        QTest::addRow("160x120 AV1") << "160x120"
+                                     << "1" << none << QSize(160, 120);
+        QTest::addRow("320x240") << "320x240"
+                                 << "1" << none << QSize(320, 240);
+        QTest::addRow("640x360") << "640x360"
+                                 << "1" << none << QSize(640, 360);
+        QTest::addRow("1280x720") << "1280x720"
+                                  << "1" << none << QSize(1280, 720);
+        QTest::addRow("1920x1080") << "1920x1080"
+                                   << "1" << none << QSize(1920, 1080);
         const QStringList rotate90{"-metadata:s:v", "rotate=90"};
-        QTest::addRow("rotate=90") << "320x240" << "1" << rotate90 << QSize(240, 320);
-        QTest::addRow("SAR 2:1") << "320x240" << "2/1" << none << QSize(640, 240);
-        QTest::addRow("SAR 2:1 rotate=90") << "320x240" << "2/1" << rotate90 << QSize(240, 640);
+        QTest::addRow("rotate=90") << "320x240"
+                                   << "1" << rotate90 << QSize(240, 320);
+        QTest::addRow("SAR 2:1") << "320x240"
+                                 << "2/1" << none << QSize(640, 240);
+        QTest::addRow("SAR 2:1 rotate=90") << "320x240"
+                                           << "2/1" << rotate90 << QSize(240, 640);
     }
     void vlcPictureGeometry() {
         if (!VlcEngine::IsAvailable()) QSKIP("libVLC is not available");
@@ -211,17 +243,23 @@ private slots:
         QFETCH(QString, sar);
         QFETCH(QStringList, tags);
         QFETCH(QSize, display);
-        const QString name = QString(QTest::currentDataTag()).replace(QRegularExpression("[^0-9a-zA-Z]"), "_");
-        const QString plain = clip("geometry_" + size + "_" + QString(sar).replace('/', '_') + ".mp4");
+        const QString name =
+            QString(QTest::currentDataTag()).replace(QRegularExpression("[^0-9a-zA-Z]"), "_");
+        const bool av1 = name.endsWith("AV1");
+        const QStringList encoder = av1 ? QStringList{"-c:v", "libaom-av1", "-cpu-used", "8", "-crf", "30"}
+                                        : QStringList{"-c:v", "libx264", "-preset", "ultrafast"};
+        const QString plain =
+            clip("geometry_" + size + "_" + QString(sar).replace('/', '_') + (av1 ? ".mkv" : ".mp4"));
         const QString tagged = clip("geometry_" + name + ".mp4");
         QString error;
-        if (!QFile::exists(plain)) QVERIFY2(makeGeometryClip(plain, size, sar, &error), qPrintable(error));
+        if (!QFile::exists(plain))
+            QVERIFY2(makeGeometryClip(plain, size, sar, encoder, &error), qPrintable(error));
         const QString file = tags.isEmpty() ? plain : tagged;
         if (!tags.isEmpty())
             QVERIFY2(RunFfmpeg(QStringList{"-i", plain, "-c", "copy"} + tags + QStringList{tagged}, &error),
                      qPrintable(error));
-        const QImage reference =
-            referencePicture(file, tags.isEmpty() ? QString() : "transpose=cclock", clip("geometry_" + name + ".png"));
+        const QImage reference = referencePicture(file, tags.isEmpty() ? QString() : "transpose=cclock",
+                                                  clip("geometry_" + name + ".png"));
         QCOMPARE(reference.size(), display);
 
         VlcEngine engine(false);
@@ -249,10 +287,12 @@ private slots:
             VlcEngine engine(false);
             QVERIFY2(engine.Open(clip("clip.mp4"), QDeadlineTimer(4000), &error), qPrintable(error));
             for (int f : {0, 20, 50, 80, 99})
-                QVERIFY2(!engine.Grab(f * kFrame, QDeadlineTimer(10000), nullptr, &error).isNull(), qPrintable(error));
+                QVERIFY2(!engine.Grab(f * kFrame, QDeadlineTimer(10000), nullptr, &error).isNull(),
+                         qPrintable(error));
         }
         QVERIFY2(log.Lines(QtWarningMsg).isEmpty(), qPrintable(log.Lines(QtWarningMsg).mid(0, 5).join("\n")));
-        QVERIFY2(log.Lines(QtCriticalMsg).isEmpty(), qPrintable(log.Lines(QtCriticalMsg).mid(0, 5).join("\n")));
+        QVERIFY2(log.Lines(QtCriticalMsg).isEmpty(),
+                 qPrintable(log.Lines(QtCriticalMsg).mid(0, 5).join("\n")));
         const QStringList debug = log.Lines(QtDebugMsg);
         QVERIFY2(debug.filter("converter").isEmpty() && debug.filter("recursion").isEmpty(),
                  qPrintable(debug.filter("conver").mid(0, 3).join("\n")));
@@ -266,7 +306,27 @@ private slots:
         QVERIFY(!engine.Open(junk.fileName(), QDeadlineTimer(4000), &error));
         const QStringList warnings = log.Lines(QtWarningMsg);
         QCOMPARE(warnings.size(), 1);
-        QVERIFY2(warnings.first().contains("junk.mp4") && warnings.first().contains(error), qPrintable(warnings.first()));
+        QVERIFY2(warnings.first().contains("junk.mp4") && warnings.first().contains(error),
+                 qPrintable(warnings.first()));
+    }
+
+    // Positions at or after the last picture give the last picture, also where libVLC ends
+    // without showing one when started there (one picture every 2 s, B-frames).
+    void vlcLastPicture() {
+        if (!VlcEngine::IsAvailable()) QSKIP("libVLC is not available");
+        const QString file = clip("sparse.mp4");
+        QString error;
+        QVERIFY2(MakeNumberedClip(file, 20, 0.5,
+                                  {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"}, {},
+                                  &error),
+                 qPrintable(error));
+        VlcEngine engine(false);
+        QVERIFY2(engine.Open(file, QDeadlineTimer(4000), &error), qPrintable(error));
+        for (qint64 position : {qint64(180000000), qint64(199000000), qint64(250000000)}) {
+            const QImage picture = engine.Grab(position, QDeadlineTimer(10000), nullptr, &error);
+            QVERIFY2(!picture.isNull(), qPrintable(QString("at %1: %2").arg(position).arg(error)));
+            QCOMPARE(ReadFrameNumber(picture), 9);
+        }
     }
 
     void lengthAgreesWithFfprobe_data() {

@@ -17,7 +17,7 @@ QStringList H264Encoder(int fps) {
             "-bf",  "2",       "-crf",    "18",       "-pix_fmt", "yuv420p"};
 }
 
-bool MakeNumberedClip(const QString& path, double seconds, int fps, const QStringList& encoder,
+bool MakeNumberedClip(const QString& path, double seconds, double fps, const QStringList& encoder,
                       const QStringList& extra, QString* error) {
     const QString source = QString("color=c=black:s=160x120:r=%1:d=%2").arg(fps).arg(seconds);
     const QString blocks = "geq=lum='if(mod(floor(N/pow(2,floor(X/16))),2),235,16)':cb=128:cr=128";

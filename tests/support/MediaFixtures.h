@@ -14,7 +14,7 @@ bool RunFfmpeg(const QStringList& args, QString* error = nullptr);
 // A clip whose every picture shows its frame number (from 0) as ten luminance blocks,
 // 160x120 at fps pictures a second. encoder: arguments naming the codec and its settings.
 // extra: arguments placed before the output name (format, offsets, audio mapping).
-bool MakeNumberedClip(const QString& path, double seconds, int fps, const QStringList& encoder,
+bool MakeNumberedClip(const QString& path, double seconds, double fps, const QStringList& encoder,
                       const QStringList& extra = {}, QString* error = nullptr);
 
 // The same numbered clip at any size (odd sizes too: pass an encoder with a 4:4:4 format).

@@ -8,6 +8,10 @@
 
 #include <vlc/vlc.h>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QFile>
@@ -70,17 +74,9 @@ bool isHardwareSurface(const char* chroma) {
 
 libvlc_instance_t* vlcInstance() {
     static libvlc_instance_t* instance = [] {
-        const char* args[] = {"--intf=dummy",
-                              "--no-video-title-show",
-                              "--no-stats",
-                              "--no-snapshot-preview",
-                              "--no-osd",
-                              "--no-sub-autodetect-file",
-                              "--no-xlib",
-                              "--no-media-library",
-                              "--no-drop-late-frames",
-                              "--no-skip-frames",
-                              "--no-avcodec-hurry-up",
+        const char* args[] = {"--intf=dummy", "--no-video-title-show", "--no-stats", "--no-snapshot-preview",
+                              "--no-osd", "--no-sub-autodetect-file", "--no-xlib", "--no-media-library",
+                              "--no-drop-late-frames", "--no-skip-frames", "--no-avcodec-hurry-up",
                               // Grabs and the player decode in software: a graphics device
                               // is neither needed nor probed.
                               "--avcodec-hw=none"};
@@ -103,6 +99,49 @@ constexpr int kPausedSeekWaitMs = 1500;
 
 void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Where the first picture lies on libVLC's clock, in ms, read with libavformat: libVLC counts
+// MP4/MOV time from the samples' own time stamps and ignores the edit list's start (x264's
+// B-frame delay, 80 ms at 25 fps and 4 s at one picture in 2 s; a cut's hidden pre-roll), and
+// Matroska time from the file's first time stamp however late it starts. -1: not known
+// (MPEG-TS and -PS, whose clock libVLC starts from its own reference). contentMs: the time
+// from the first picture to the end of the file, or -1.
+qint64 firstPictureMs(const QString& path, QDeadlineTimer deadline, qint64* contentMs) {
+    *contentMs = -1;
+    FfmpegInput input;
+    QString error;
+    if (!input.Open(path, deadline, &error)) return -1;
+    AVFormatContext* fmt = input.Format();
+    const int index = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0) return -1;
+    const QString format = QString::fromLatin1(fmt->iformat->name);
+    const bool mov = format.contains(QLatin1String("mp4")) || format.contains(QLatin1String("mov"));
+    const bool matroska = format.contains(QLatin1String("matroska"));
+    if (!mov && !matroska && format != QLatin1String("avi")) return -1;
+    const AVRational base = fmt->streams[index]->time_base;
+    // The earliest presentation time among the first pictures (B-frames come out of order),
+    // and for MOV the first decoding time: the edit list moved both by its start.
+    qint64 firstPts = AV_NOPTS_VALUE, firstDts = AV_NOPTS_VALUE;
+    AVPacket* packet = av_packet_alloc();
+    for (int seen = 0; seen < 32 && av_read_frame(fmt, packet) >= 0;) {
+        if (packet->stream_index == index) {
+            ++seen;
+            if (firstDts == AV_NOPTS_VALUE) firstDts = packet->dts;
+            if (packet->pts != AV_NOPTS_VALUE && !(packet->flags & AV_PKT_FLAG_DISCARD) &&
+                (firstPts == AV_NOPTS_VALUE || packet->pts < firstPts))
+                firstPts = packet->pts;
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    if (firstPts == AV_NOPTS_VALUE) return -1;
+    if (fmt->duration > 0)
+        *contentMs = (fmt->duration - (fmt->start_time == AV_NOPTS_VALUE ? 0 : fmt->start_time)) / 1000;
+    qint64 first = firstPts;
+    // MOV samples count from decoding time 0, which the edit list put at firstDts.
+    if (mov && firstDts != AV_NOPTS_VALUE) first -= firstDts;
+    return std::max<qint64>(0, av_rescale_q(first, base, AVRational{1, 1000}));
 }
 
 } // namespace
@@ -191,7 +230,9 @@ void VlcEngine::DisplayCb(void* opaque, void*) {
 void VlcEngine::EventCb(const libvlc_event_t* event, void* opaque) {
     auto* self = static_cast<VlcEngine*>(opaque);
     if (event->type == libvlc_MediaPlayerTimeChanged) {
-        self->timeMs_ = event->u.media_player_time_changed.new_time;
+        // Player positions count from the first picture, as grabs do.
+        self->timeMs_ = std::max<qint64>(0, event->u.media_player_time_changed.new_time -
+                                                std::max<qint64>(0, self->firstMs_));
         emit self->positionChanged(self->timeMs_ * 10000);
     }
 }
@@ -260,9 +301,11 @@ QSize VlcEngine::DisplaySize(unsigned width, unsigned height, unsigned sarNum, u
                              int orientation) {
     if (width == 0 || height == 0) return {};
     qint64 w = width;
-    if (sarNum > 0 && sarDen > 0 && sarNum != sarDen) w = std::max<qint64>(1, qRound64(double(w) * sarNum / sarDen));
+    if (sarNum > 0 && sarDen > 0 && sarNum != sarDen)
+        w = std::max<qint64>(1, qRound64(double(w) * sarNum / sarDen));
     // libvlc_video_orient_t: the last four turn the picture a quarter (or transpose it).
-    const bool sideways = orientation >= libvlc_video_orient_left_top && orientation <= libvlc_video_orient_right_bottom;
+    const bool sideways =
+        orientation >= libvlc_video_orient_left_top && orientation <= libvlc_video_orient_right_bottom;
     return sideways ? QSize(int(height), int(w)) : QSize(int(w), int(height));
 }
 
@@ -333,6 +376,7 @@ bool VlcEngine::Open(const QString& path, QDeadlineTimer deadline, QString* erro
         captureArmed_ = false;
     }
     timeMs_ = 0;
+    firstMs_ = firstPictureMs(path, deadline, &contentMs_);
     bool ok = StartAndWaitForPicture(deadline, nullptr, error);
     if (ok) {
         // The length may trail the first picture by a moment.
@@ -389,6 +433,8 @@ void VlcEngine::Close() {
     visible_ = QSize();
     displayW_ = displayH_ = 0;
     fps_ = 0;
+    firstMs_ = -1;
+    contentMs_ = -1;
     surface_.Clear();
 }
 
@@ -424,22 +470,32 @@ QImage VlcEngine::Grab(qint64 position, QDeadlineTimer deadline, const std::atom
     clearVlcErrors();
     // libVLC drops the pictures before the time it starts at and shows the first one at or
     // after it; starting at the beginning of the picture on screen at the target makes that
-    // picture the first one shown.
+    // picture the first one shown. Positions count from the first picture, wherever libVLC's
+    // clock puts it.
+    const qint64 first = std::max<qint64>(0, firstMs_);
     qint64 ms = std::max<qint64>(0, position / 10000);
     if (fps_ > 0) {
         qint64 index = qint64(std::floor(double(position) * fps_ / 1e7 + 1e-6));
-        const qint64 last = std::max<qint64>(0, qint64(std::ceil(lengthMs_ * fps_ / 1000.0 - 1e-6)) - 1);
+        // Past the last picture: the last picture (libVLC shows a grey one when started
+        // past it in some files).
+        const double spanMs = contentMs_ > 0 ? double(contentMs_) : lengthMs_;
+        const qint64 last = std::max<qint64>(0, qint64(std::ceil(spanMs * fps_ / 1000.0 - 1e-6)) - 1);
         index = std::clamp<qint64>(index, 0, last);
-        ms = qint64(std::floor(double(index) * 1000.0 / fps_));
+        // A millisecond early, so that a picture time rounded up on libVLC's side still counts.
+        ms = std::max<qint64>(0, first + qint64(std::floor(double(index) * 1000.0 / fps_)) - 1);
     } else {
-        ms = std::min<qint64>(ms, std::max<qint64>(0, qint64(lengthMs_) - 1));
+        ms = first + std::min<qint64>(ms, std::max<qint64>(0, qint64(lengthMs_) - 1));
     }
     QString failure;
     QImage picture = CaptureFrom(ms, false, deadline, cancel, &failure);
-    if (picture.isNull() && failure == kEnded) {
-        // Past the last picture libVLC may end without showing one: play the last second
-        // and keep the last picture it shows.
-        picture = CaptureFrom(std::max<qint64>(0, ms - 1000), true, deadline, cancel, &failure);
+    // At or past the last picture libVLC ends without showing one: play from a little
+    // earlier and keep the last picture shown, going further back while none comes (a
+    // clip of one picture in 2 s has none in the last second).
+    const qint64 frameMs = fps_ > 0 ? qint64(std::ceil(1000.0 / fps_)) : 0;
+    qint64 back = std::max<qint64>(1000, 3 * frameMs);
+    for (int round = 0; round < 3 && picture.isNull() && failure == kEnded && ms > first; ++round) {
+        picture = CaptureFrom(std::max(first, ms - back), true, deadline, cancel, &failure);
+        back *= 4;
     }
     if (picture.isNull()) {
         if (failure != QLatin1String("Canceled"))
@@ -472,6 +528,8 @@ QImage VlcEngine::CaptureFrom(qint64 ms, bool keepLast, QDeadlineTimer deadline,
         captureLast_ = keepLast;
         captured_ = QImage();
     }
+    // Looking for the last picture: play through to the end fast.
+    if (keepLast) libvlc_media_player_set_rate(player_, 8.0f);
     libvlc_media_player_play(player_);
     QImage picture;
     for (;;) {
@@ -509,13 +567,16 @@ QImage VlcEngine::CaptureFrom(qint64 ms, bool keepLast, QDeadlineTimer deadline,
         captured_ = QImage();
     }
     PauseAndWait();
+    if (keepLast) libvlc_media_player_set_rate(player_, 1.0f);
     return picture;
 }
 
 void VlcEngine::Seek(qint64 position) {
     if (IsPlaying()) {
         std::lock_guard grab(grabMutex_);
-        if (player_) libvlc_media_player_set_time(player_, std::max<qint64>(0, position / 10000));
+        if (player_)
+            libvlc_media_player_set_time(player_, std::max<qint64>(0, firstMs_) +
+                                                      std::max<qint64>(0, position / 10000));
         return;
     }
     // Paused: fetch the picture like a grab, away from the caller's thread.
@@ -532,7 +593,9 @@ void VlcEngine::Seek(qint64 position) {
 qint64 VlcEngine::Position() const {
     std::lock_guard grab(grabMutex_);
     if (!player_) return 0;
-    return qint64(libvlc_media_player_get_time(player_)) * 10000;
+    return std::max<qint64>(0,
+                            qint64(libvlc_media_player_get_time(player_)) - std::max<qint64>(0, firstMs_)) *
+           10000;
 }
 
 void VlcEngine::Play() {

@@ -75,6 +75,8 @@ private:
     double lengthMs_ = 0;
     QSize visible_;
     double fps_ = 0;
+    std::atomic<qint64> firstMs_{-1}; // the first picture on libVLC's clock; -1: unknown, taken as 0
+    qint64 contentMs_ = -1;           // from the first picture to the end of the file; -1: unknown
     int volume_ = 50;
     mutable std::mutex grabMutex_;
     QFuture<void> seekFuture_;
