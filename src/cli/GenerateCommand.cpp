@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include "cli/CliNumbers.h"
 #include "frames/GenerationSetup.h"
 #include "library/FrameFiles.h"
 #include "library/LibraryDatabase.h"
@@ -131,6 +132,25 @@ int runGenerate(CliContext& ctx) {
     if (modes > 1) {
         ctx.err << "choose one of --interval, --interval-minutes, --frames, --logarithmic\n";
         return CliUsageError;
+    }
+    // Every number is checked before it is used, so a refused one touches nothing.
+    const struct {
+        const char* option;
+        double min, max;
+        bool whole;
+    } ranges[] = {
+        {"interval", 1, CliNumbers::kMaxSeconds, false},
+        {"interval-minutes", 1, CliNumbers::kMaxSeconds / 60, false},
+        {"frames", 3, CapturePlan::kMaxExactFrames, true},
+    };
+    for (const auto& r : ranges) {
+        const QString option = QString::fromLatin1(r.option);
+        QString rangeError;
+        if (parser.isSet(option) &&
+            !CliNumbers::CheckNumber(parser.value(option), r.min, r.max, r.whole, "--" + option, &rangeError)) {
+            ctx.err << rangeError << "\n";
+            return CliUsageError;
+        }
     }
     CaptureSettings settings;
     bool numberOk = true;

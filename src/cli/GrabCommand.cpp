@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include "cli/CliCommand.h"
+#include "cli/CliNumbers.h"
 #include "frames/engines/FfmpegEngine.h"
 #include "frames/engines/VideoEngine.h"
 
@@ -22,6 +23,11 @@ int runGrab(CliContext& ctx) {
         return CliUsageError;
     }
     const QStringList pos = parser.positionalArguments();
+    QString rangeError;
+    if (pos.size() == 3 && !CliNumbers::CheckNumber(pos[1], 0, CliNumbers::kMaxSeconds, false, "SECONDS", &rangeError)) {
+        ctx.err << rangeError << "\n";
+        return CliUsageError;
+    }
     EngineKind kind;
     bool ok = false;
     const double seconds = pos.size() == 3 ? pos[1].toDouble(&ok) : 0;
