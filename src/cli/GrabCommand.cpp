@@ -8,6 +8,7 @@
 #include "cli/CliNumbers.h"
 #include "frames/engines/FfmpegEngine.h"
 #include "frames/engines/VideoEngine.h"
+#include "util/Paths.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ int runGrab(CliContext& ctx) {
         return CliUsageError;
     }
     const QString file = pos[0];
-    if (!QFileInfo(file).isFile() || QFileInfo(file).size() == 0) {
-        ctx.err << file << ": Video file is offline\n";
+    if (const QString unusable = Paths::VideoFileUnusableText(file); !unusable.isEmpty()) {
+        ctx.err << file << ": " << unusable << "\n";
         return CliSomeFailed;
     }
     QString error;

@@ -17,6 +17,7 @@
 #include "library/LibraryDatabase.h"
 #include "settings/AppContext.h"
 #include "util/Formats.h"
+#include "util/Paths.h"
 
 Q_LOGGING_CATEGORY(lcGenerate, "lumivault.generate", QtInfoMsg)
 
@@ -315,11 +316,8 @@ bool GenerationRun::prepareFile(const QString& path, QString* refusal) {
     if (!db_->SetLocked(name, true, &error)) throw FileError{error};
     FrameFiles::DeleteFramesOfVideo(options_.framesPath, path);
 
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() == 0) {
-        *refusal = QStringLiteral("Video file is offline");
-        return false;
-    }
+    *refusal = Paths::VideoFileUnusableText(path);
+    if (!refusal->isEmpty()) return false;
     if (engines_.empty()) {
         std::unique_ptr<GrabEngine> engine = options_.createEngine ? options_.createEngine() : nullptr;
         if (!engine) throw FileError{QStringLiteral("No video engine")};

@@ -13,6 +13,7 @@
 #include "library/LibraryDatabase.h"
 #include "util/Formats.h"
 #include "util/TextFiles.h"
+#include "util/Paths.h"
 
 namespace {
 
@@ -84,11 +85,11 @@ bool OpenVideo::LoadVideo(const QString& path, bool shiftHeld) {
             "The program is waiting to set position for the previous video. Please try again."));
         return false;
     }
-    const QFileInfo info(path);
-    if (!info.exists() || info.size() == 0) {
-        view_->ShowLoadError(QStringLiteral("Video file is offline"));
+    if (const QString unusable = Paths::VideoFileUnusableText(path); !unusable.isEmpty()) {
+        view_->ShowLoadError(unusable);
         return false;
     }
+    const QFileInfo info(path);
     if (flagLoadingVideo) {
         view_->ShowLoadError(QStringLiteral("The program is busy loading another video. Please try again."));
         return false;

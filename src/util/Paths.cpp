@@ -17,6 +17,14 @@
 
 namespace Paths {
 
+QString VideoFileUnusableText(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) return QStringLiteral("Video file is offline");
+    if (!info.isFile()) return QStringLiteral("Not a video file: a device, folder or pipe, not a regular file");
+    if (info.size() == 0) return QStringLiteral("Video file is empty (0 bytes)");
+    return {};
+}
+
 QString IncludeSlash(const QString& path) {
     return path.isEmpty() || path.endsWith(u'/') ? path : path + u'/';
 }

@@ -234,6 +234,34 @@ private slots:
         QVERIFY(QFileInfo::exists(picture));
     }
 
+    // A settings folder that cannot be written is named as such, with the assurance that
+    // nothing was changed, instead of "could not initialize database ... will now exit".
+    void readOnlySettingsFolderIsSaid() {
+        const QString settings = dir_.filePath("read-only");
+        QVERIFY(QDir().mkpath(settings));
+        // root writes through the mode bits; the immutable flag stops root too.
+        const bool immutable = ::geteuid() == 0;
+        if (immutable) {
+            if (RunProgram("chattr", {"+i", settings}) != 0) QSKIP("chattr +i is not available here");
+        } else {
+            QFile::setPermissions(settings, QFile::ReadOwner | QFile::ExeOwner);
+        }
+        QString out, listErr, infoErr;
+        const int listStatus = cli(settings, {"list"}, &out, &listErr);
+        const int infoStatus = cli(settings, {"info"}, &out, &infoErr);
+        if (immutable)
+            RunProgram("chattr", {"-i", settings});
+        else
+            QFile::setPermissions(settings, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(listStatus, 1);
+        QVERIFY2(listErr.contains("The settings folder " + settings) && listErr.contains("is read-only") &&
+                     listErr.contains("Nothing was changed") && !listErr.contains("code#101"),
+                 qPrintable(listErr));
+        QCOMPARE(infoStatus, 1);
+        QVERIFY2(infoErr.contains("is read-only") && infoErr.contains("nothing was changed"), qPrintable(infoErr));
+        QCOMPARE(QDir(settings).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+
     // An empty settings folder name is refused, not taken as the program's own folder.
     void emptySettingsFolderRefused() {
         for (const QStringList& args : {QStringList{"--settings-dir", "", "info"}, QStringList{"--settings-dir=", "info"},

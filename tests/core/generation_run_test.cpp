@@ -158,7 +158,7 @@ private slots:
         // Refused like a missing file (error strip, no log line); the mark set before the
         // check stays, so the file leaves the pending list.
         QTest::newRow("0-byte file") << 60000.0 << 0 << "" << 0 << 0 << 0 << false << true << false
-                                     << "Video file is offline" << QStringList{"Generating frames", "Done"}
+                                     << "Video file is empty (0 bytes)" << QStringList{"Generating frames", "Done"}
                                      << 0;
     }
 
@@ -222,7 +222,7 @@ private slots:
         QCOMPARE(summary.processed, processed ? 1 : 0);
         QCOMPARE(summary.canceled, cancelAfterFrame || cancelDuringFrame);
         QCOMPARE(summary.failed, (!processed && !(cancelAfterFrame && !cancelDuringFrame)) ? 1 : 0);
-        if (bytes == 0) QCOMPARE(messages, QStringList{"Video file is offline"});
+        if (bytes == 0) QCOMPARE(messages, QStringList{"Video file is empty (0 bytes)"});
 
         // The old frame is gone in every case; the new ones sit in the bucket, each the
         // picture of the position its name carries; nothing is left in the root.
