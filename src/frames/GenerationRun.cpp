@@ -203,6 +203,9 @@ GenerationSummary GenerationRun::Run(const QStringList& list, bool resetCancel) 
     struct Release {
         ~Release() { g_captureRunning = false; }
     } release;
+    // What a killed run left half-written (its temporary PNGs) goes before this one starts.
+    if (const int left = PngWriter::RemoveLeftoverTempFiles(options_.framesPath))
+        qCInfo(lcGenerate) << "removed" << left << "temporary files left by an earlier run";
 
     QStringList files;
     for (const QString& entry : list) {
