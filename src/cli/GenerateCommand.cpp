@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include "cli/CliNumbers.h"
 #include "frames/GenerationSetup.h"
 #include "library/FrameFiles.h"
 #include "library/Library.h"
@@ -94,6 +95,25 @@ bool queryFiles(LibraryDatabase& db, bool pendingOnly, QStringList* out, QString
     return true;
 }
 
+// A library file of another folder with the file name of path (the first by ID), when no
+// library row is path itself; empty otherwise.
+QString libraryNameClash(LibraryDatabase& db, const QString& path, QString* error) {
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath() + QLatin1Char('/');
+    QSqlQuery q(db.connection());
+    if (!db.Select(q, QStringLiteral("select Path, Filename from video_files where Filename = ? order by ID"),
+                   {info.fileName()}, error))
+        return {};
+    QString clash;
+    while (q.next()) {
+        QString rowFolder = q.value(0).toString();
+        if (!rowFolder.endsWith(QLatin1Char('/'))) rowFolder += QLatin1Char('/');
+        if (rowFolder == folder) return {};
+        if (clash.isEmpty()) clash = rowFolder + q.value(1).toString();
+    }
+    return clash;
+}
+
 int runGenerate(CliContext& ctx) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Generates the videostrips (frames) of video files."));
@@ -133,6 +153,25 @@ int runGenerate(CliContext& ctx) {
     if (modes > 1) {
         ctx.err << "choose one of --interval, --interval-minutes, --frames, --logarithmic\n";
         return CliUsageError;
+    }
+    // Every number is checked before it is used, so a refused one touches nothing.
+    const struct {
+        const char* option;
+        double min, max;
+        bool whole;
+    } ranges[] = {
+        {"interval", 1, CliNumbers::kMaxSeconds, false},
+        {"interval-minutes", 1, CliNumbers::kMaxSeconds / 60, false},
+        {"frames", 3, CapturePlan::kMaxExactFrames, true},
+    };
+    for (const auto& r : ranges) {
+        const QString option = QString::fromLatin1(r.option);
+        QString rangeError;
+        if (parser.isSet(option) &&
+            !CliNumbers::CheckNumber(parser.value(option), r.min, r.max, r.whole, "--" + option, &rangeError)) {
+            ctx.err << rangeError << "\n";
+            return CliUsageError;
+        }
     }
     CaptureSettings settings;
     bool numberOk = true;
@@ -204,6 +243,22 @@ int runGenerate(CliContext& ctx) {
     } else {
         for (const QString& f : files)
             list << QFileInfo(f).absoluteFilePath();
+        // Frames and marks are kept by file name: a file outside the library named like a
+        // library file of another folder would delete that video's frames and lock its row.
+        error.clear();
+        for (const QString& path : std::as_const(list)) {
+            const QString clash = libraryNameClash(db, path, &error);
+            if (!error.isEmpty()) {
+                ctx.err << error << "\n";
+                return CliUsageError;
+            }
+            if (!clash.isEmpty()) {
+                ctx.err << "Refused: " << path << " has the file name of the library's " << clash
+                        << ", and frames are kept by file name, so its frames would replace that video's. "
+                           "Nothing was changed.\n";
+                return CliUsageError;
+            }
+        }
     }
     db.Close();
 

@@ -5,9 +5,11 @@
 #include <QSaveFile>
 
 #include "cli/CliCommand.h"
+#include "cli/CliNumbers.h"
 #include "frames/engines/FfmpegEngine.h"
 #include "frames/engines/VideoEngine.h"
 #include "util/Formats.h"
+#include "util/Paths.h"
 
 namespace {
 
@@ -23,6 +25,11 @@ int runGrab(CliContext& ctx) {
         return CliUsageError;
     }
     const QStringList pos = parser.positionalArguments();
+    QString rangeError;
+    if (pos.size() == 3 && !CliNumbers::CheckNumber(pos[1], 0, CliNumbers::kMaxSeconds, false, "SECONDS", &rangeError)) {
+        ctx.err << rangeError << "\n";
+        return CliUsageError;
+    }
     EngineKind kind;
     // The position is read digit by digit: 8.04 must be 80,400,000 ticks, the time of picture
     // 201 at 25 a second, not the 80,399,999 a binary fraction makes of it.
@@ -38,8 +45,8 @@ int runGrab(CliContext& ctx) {
         return CliUsageError;
     }
     const QString file = pos[0];
-    if (!QFileInfo(file).isFile() || QFileInfo(file).size() == 0) {
-        ctx.err << file << ": Video file is offline\n";
+    if (const QString unusable = Paths::VideoFileUnusableText(file); !unusable.isEmpty()) {
+        ctx.err << file << ": " << unusable << "\n";
         return CliSomeFailed;
     }
     QString error;

@@ -71,6 +71,11 @@ int main(int argc, char** argv) {
                 }
                 dir = args.takeFirst();
             }
+            // An empty folder would silently mean the program's own folder.
+            if (dir.trimmed().isEmpty()) {
+                err << "--settings-dir needs a folder; an empty name is refused\n";
+                return CliUsageError;
+            }
             DataLocations::SetSettingsFolderOverride(dir);
             continue;
         }

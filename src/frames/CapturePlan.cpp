@@ -24,10 +24,25 @@ qint32 intervalDivisor(const CaptureSettings& settings) {
     return divisor;
 }
 
+// A count below 3 is raised to 3 by the plan; one that is not a number or lies beyond the cap
+// is refused.
+void checkFrameCount(const CaptureSettings& settings) {
+    const double n = std::trunc(settings.captureFrames);
+    if (!std::isfinite(n))
+        throw CaptureConfigError(QStringLiteral("The frame count must be a number from 3 to %1.")
+                                     .arg(kMaxExactFrames)
+                                     .toStdString());
+    if (n > kMaxExactFrames)
+        throw CaptureConfigError(QStringLiteral("The frame count must be at most %1.")
+                                     .arg(kMaxExactFrames)
+                                     .toStdString());
+}
+
 } // namespace
 
 void ValidateSettings(const CaptureSettings& settings) {
     if (settings.mode == CaptureSettings::Mode::Interval) intervalDivisor(settings);
+    if (settings.mode == CaptureSettings::Mode::ExactFrames) checkFrameCount(settings);
 }
 
 int GetCaptureFrameCount(double lengthMs, const CaptureSettings& settings) {
@@ -39,6 +54,7 @@ int GetCaptureFrameCount(double lengthMs, const CaptureSettings& settings) {
         break;
     }
     case CaptureSettings::Mode::ExactFrames:
+        checkFrameCount(settings);
         n = static_cast<qint64>(std::trunc(static_cast<long double>(settings.captureFrames)));
         break;
     case CaptureSettings::Mode::Logarithmic: {

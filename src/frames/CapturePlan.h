@@ -28,9 +28,14 @@ namespace CapturePlan {
 
 inline constexpr qint64 kStartOffset = qint64(10000) * 10000; // A: 10 s
 inline constexpr qint64 kEndMargin = qint64(10000) * 10000;   // B: 10 s
+// The most frames "Capture exactly" takes: a count that large already means a picture every
+// second of a three-hour video, and a count beyond it would be planned (and the old strip
+// deleted) before the memory for it ran out.
+inline constexpr int kMaxExactFrames = 10000;
 
 // Checks the settings once per run: an interval below 1 second or one whose length in
-// milliseconds does not fit 32 bits is a configuration error. Throws CaptureConfigError.
+// milliseconds does not fit 32 bits, and a fixed frame count that is not a number or lies
+// above kMaxExactFrames, are configuration errors. Throws CaptureConfigError.
 void ValidateSettings(const CaptureSettings& settings);
 
 // The frame count n (at least 3) for a video of lengthMs milliseconds. Throws

@@ -222,6 +222,9 @@ GenerationSummary GenerationRun::Run(const QStringList& list, bool resetCancel) 
     struct Release {
         ~Release() { g_captureRunning = false; }
     } release;
+    // What a killed run left half-written (its temporary PNGs) goes before this one starts.
+    if (const int left = PngWriter::RemoveLeftoverTempFiles(options_.framesPath))
+        qCInfo(lcGenerate) << "removed" << left << "temporary files left by an earlier run";
 
     QStringList files;
     QStringList skipped;
@@ -339,10 +342,8 @@ bool GenerationRun::prepareFile(const QString& path, QString* refusal) {
     if (!db_->SetLocked(name, true, &error)) throw FileError{error};
     FrameFiles::DeleteFramesOfVideo(options_.framesPath, path);
 
-    if (Paths::RegularFileSize(path) <= 0) {
-        *refusal = QStringLiteral("Video file is offline");
-        return false;
-    }
+    *refusal = Paths::VideoFileUnusableText(path);
+    if (!refusal->isEmpty()) return false;
     if (engines_.empty()) {
         std::unique_ptr<GrabEngine> engine = options_.createEngine ? options_.createEngine() : nullptr;
         if (!engine) throw FileError{QStringLiteral("No video engine")};

@@ -92,12 +92,11 @@ bool OpenVideo::LoadVideo(const QString& path, bool shiftHeld) {
             "The program is waiting to set position for the previous video. Please try again."));
         return false;
     }
-    // Through the file's own bytes: a name that is not UTF-8 is still found.
-    const qint64 fileSize = Paths::RegularFileSize(path);
-    if (!Paths::NameExists(path) || fileSize == 0) {
-        view_->ShowLoadError(QStringLiteral("Video file is offline"));
+    if (const QString unusable = Paths::VideoFileUnusableText(path); !unusable.isEmpty()) {
+        view_->ShowLoadError(unusable);
         return false;
     }
+    const qint64 fileSize = Paths::RegularFileSize(path);
     if (flagLoadingVideo) {
         view_->ShowLoadError(QStringLiteral("The program is busy loading another video. Please try again."));
         return false;

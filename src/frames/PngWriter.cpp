@@ -1,5 +1,9 @@
 #include "frames/PngWriter.h"
 
+#include <ctime>
+
+#include <dirent.h>
+
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -161,6 +165,51 @@ bool EncodePng(const QImage& source, int fd, QString* error) {
         *error = target.savedErrno ? errnoText(target.savedErrno) : QString::fromLocal8Bit(errorText);
     }
     return ok;
+}
+
+namespace {
+
+bool isOwnTempName(const QByteArray& name) {
+    static const QByteArray prefix("temp"), suffix(".png.part");
+    if (name.size() != prefix.size() + 20 + suffix.size() || !name.startsWith(prefix) || !name.endsWith(suffix))
+        return false;
+    for (qsizetype i = prefix.size(); i < prefix.size() + 20; ++i)
+        if (name[i] < 'A' || name[i] > 'Z') return false;
+    return true;
+}
+
+int removeLeftoversIn(const QByteArray& folder, bool descend, time_t before) {
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) return 0;
+    int removed = 0;
+    QList<QByteArray> subfolders;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        const QByteArray path = folder + '/' + name;
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            if (descend) subfolders << path;
+        } else if (S_ISREG(st.st_mode) && isOwnTempName(name) && st.st_mtime < before &&
+                   ::unlink(path.constData()) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(dir);
+    for (const QByteArray& sub : std::as_const(subfolders))
+        removed += removeLeftoversIn(sub, false, before);
+    return removed;
+}
+
+} // namespace
+
+int RemoveLeftoverTempFiles(const QString& framesPath) {
+    QString root = framesPath;
+    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    if (root.isEmpty()) return 0;
+    return removeLeftoversIn(QFile::encodeName(root), true, ::time(nullptr) - 60);
 }
 
 bool SaveImageAsPng(const QImage& image, const QString& path, QString* error) {

@@ -27,6 +27,12 @@ bool EncodePng(const QImage& image, int fd, QString* error = nullptr);
 // failure is reported (false, *error).
 bool SaveImageAsPng(const QImage& image, const QString& path, QString* error = nullptr);
 
+// Removes what a killed writer left of SaveImageAsPng's temporary files in framesPath and its
+// bucket folders (one level down): regular files named exactly "temp" + 20 letters A-Z +
+// ".png.part" and older than a minute (a live writer's file is seconds old), nothing else.
+// Returns how many were removed.
+int RemoveLeftoverTempFiles(const QString& framesPath);
+
 } // namespace PngWriter
 
 // One thread writing PNG files from a first-in-first-out queue. Enqueue blocks while too

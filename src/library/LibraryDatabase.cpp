@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -227,6 +228,26 @@ bool looksLikeDatabase(const QString& path) {
     return f.read(16) == header;
 }
 
+// Why a database could not be created, in the user's terms where the folder tells: a
+// read-only folder or a full disk is named as such (the bare error reads like a damaged
+// database), and nothing was changed either way.
+QString createFailureText(const QString& folder, const QString& reason) {
+    const QByteArray path = QFile::encodeName(folder);
+    if (::access(path.constData(), W_OK) != 0 && (errno == EROFS || errno == EACCES || errno == EPERM))
+        return QStringLiteral("The settings folder %1 is read-only (%2), so the library database cannot be "
+                              "created in it. Nothing was changed.")
+            .arg(folder, reason);
+    struct statvfs space {};
+    const bool full = reason.contains(QLatin1String("full"), Qt::CaseInsensitive) ||
+                      reason.contains(QLatin1String("No space"), Qt::CaseInsensitive) ||
+                      (::statvfs(path.constData(), &space) == 0 && space.f_bavail == 0);
+    if (full)
+        return QStringLiteral("The disk of the settings folder %1 is full (%2), so the library database cannot "
+                              "be created in it. Nothing was changed.")
+            .arg(folder, reason);
+    return reason;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -243,7 +264,8 @@ QString LibraryDatabase::PathIn(const QString& settingsFolder) {
 }
 
 bool LibraryDatabase::CreateIfMissing(const QString& filePath, QString* error) {
-    const auto fail = [&](const QString& reason) {
+    const auto fail = [&](const QString& why) {
+        const QString reason = createFailureText(QFileInfo(filePath).absolutePath(), why);
         setError(error, QStringLiteral("Could not install resource. ") + reason);
         qCWarning(lcLibrary) << "creating the database failed:" << reason;
         return false;

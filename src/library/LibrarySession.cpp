@@ -1,5 +1,6 @@
 #include "library/LibrarySession.h"
 
+#include <QFileInfo>
 #include <QThread>
 
 #include "library/Library.h"
@@ -20,6 +21,9 @@ bool PrepareDatabase(LibraryDatabase& db, QString* message, int* code) {
     QString checkMessage;
     const int check = db.CheckDatabase(&checkMessage);
     if (check != 0) {
+        // No file made: why it could not be made is the whole story (a read-only folder is
+        // not a damaged database).
+        if (!createError.isEmpty() && !QFileInfo::exists(db.filePath())) return result(check, createError);
         if (!createError.isEmpty()) checkMessage = createError + QLatin1Char('\n') + checkMessage;
         return result(check, checkMessage);
     }

@@ -52,8 +52,8 @@ bool parseHolder(const QByteArray& text, InstanceGuard::Holder* holder) {
     return true;
 }
 
-QString errnoText() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+QString errnoText(int code = errno) {
+    return QString::fromLocal8Bit(std::strerror(code));
 }
 
 } // namespace
@@ -107,7 +107,16 @@ InstanceGuard::Result InstanceGuard::tryOnce() {
     for (int attempt = 0; attempt < 20; ++attempt) {
         const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0) {
-            error_ = QStringLiteral("Could not create the lock file %1: %2").arg(lockFilePath(), errnoText());
+            const int why = errno;
+            error_ = QStringLiteral("Could not create the lock file %1: %2").arg(lockFilePath(), errnoText(why));
+            if (why == EROFS || why == EACCES || why == EPERM)
+                error_ = QStringLiteral("The settings folder %1 is read-only (%2): the lock file cannot be "
+                                        "created, so nothing was changed.")
+                             .arg(folder_, errnoText(why));
+            else if (why == ENOSPC || why == EDQUOT)
+                error_ = QStringLiteral("The disk of the settings folder %1 is full (%2): the lock file cannot "
+                                        "be created, so nothing was changed.")
+                             .arg(folder_, errnoText(why));
             return Result::Failed;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -132,6 +132,15 @@ qint64 RegularFileSize(const QString& path) {
     return qint64(st.st_size);
 }
 
+QString VideoFileUnusableText(const QString& path) {
+    struct stat st;
+    const QByteArray native = EncodeName(path);
+    if (native.isEmpty() || ::stat(native.constData(), &st) != 0) return QStringLiteral("Video file is offline");
+    if (!S_ISREG(st.st_mode)) return QStringLiteral("Not a video file: a device, folder or pipe, not a regular file");
+    if (st.st_size == 0) return QStringLiteral("Video file is empty (0 bytes)");
+    return {};
+}
+
 QString IncludeSlash(const QString& path) {
     return path.isEmpty() || path.endsWith(u'/') ? path : path + u'/';
 }

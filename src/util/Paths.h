@@ -25,6 +25,13 @@ QByteArray EncodeName(const QString& name);
 bool NameExists(const QString& path);
 qint64 RegularFileSize(const QString& path);
 
+// Why a video file cannot be opened before any engine is asked, or empty when it can be
+// tried: "Video file is offline" (gone), "Video file is empty (0 bytes)", or "Not a video
+// file: a device, folder or pipe, not a regular file". Only a file that is gone is offline;
+// the other two are there and will not become videos by waiting.
+// Goes through EncodeName, so a name that is not UTF-8 is judged by its own bytes.
+QString VideoFileUnusableText(const QString& path);
+
 QString IncludeSlash(const QString& path);
 QString ExcludeSlash(const QString& path);
 QString JoinPath(const QString& folder, const QString& name);

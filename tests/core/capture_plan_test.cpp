@@ -1,4 +1,6 @@
 // The capture plan: counts of every mode, the worked plans to the last unit, the bounds.
+#include <cmath>
+
 #include <QtTest>
 
 #include "frames/CapturePlan.h"
@@ -152,6 +154,27 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(CaptureConfigError, CapturePlan::ValidateSettings(interval(value, unit)));
         QVERIFY_THROWS_EXCEPTION(CaptureConfigError,
                                  CapturePlan::GetCaptureFrameCount(60000, interval(value, unit)));
+    }
+    // A fixed count that is not a number, or one beyond the cap, would be planned (and the old
+    // strip deleted) before the memory ran out, or be read as any count at all.
+    void badFrameCountsAreConfigurationErrors_data() {
+        QTest::addColumn<double>("value");
+        QTest::newRow("a billion") << 1e9;
+        QTest::newRow("one above the cap") << double(CapturePlan::kMaxExactFrames + 1);
+        QTest::newRow("1e300") << 1e300;
+        QTest::newRow("nan") << std::nan("");
+        QTest::newRow("inf") << HUGE_VAL;
+        QTest::newRow("-inf") << -HUGE_VAL;
+    }
+    void badFrameCountsAreConfigurationErrors() {
+        QFETCH(double, value);
+        QVERIFY_THROWS_EXCEPTION(CaptureConfigError, CapturePlan::ValidateSettings(exactly(value)));
+        QVERIFY_THROWS_EXCEPTION(CaptureConfigError, CapturePlan::GetCaptureFrameCount(60000, exactly(value)));
+    }
+    void frameCountUpToTheCap() {
+        CapturePlan::ValidateSettings(exactly(CapturePlan::kMaxExactFrames + 0.5));
+        QCOMPARE(CapturePlan::GetCaptureFrameCount(60000, exactly(CapturePlan::kMaxExactFrames)),
+                 CapturePlan::kMaxExactFrames);
     }
     void otherModesIgnoreTheInterval() {
         CaptureSettings s = logarithmic();

@@ -209,6 +209,11 @@ private slots:
         QCOMPARE(TestSupport::RunProgram(TestSupport::CliPath(), {"grab", path("empty.mp4"), "1", png}, &out,
                                          &err),
                  2);
+        QVERIFY(err.contains("Video file is empty (0 bytes)"));
+        // Neither is a device "offline": it is there, and no video.
+        QCOMPARE(TestSupport::RunProgram(TestSupport::CliPath(), {"grab", "/dev/zero", "1", png}, &out, &err), 2);
+        QVERIFY2(err.contains("Not a video file: a device, folder or pipe, not a regular file"), qPrintable(err));
+        QCOMPARE(TestSupport::RunProgram(TestSupport::CliPath(), {"grab", path("gone.mp4"), "1", png}, &out, &err), 2);
         QVERIFY(err.contains("Video file is offline"));
         QCOMPARE(TestSupport::RunProgram(TestSupport::CliPath(),
                                          {"grab", "--engine", "nope", path("full.mp4"), "1", png}),

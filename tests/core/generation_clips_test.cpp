@@ -137,7 +137,7 @@ private slots:
         QTest::newRow("0.8 s") << "short"
                                << "duration = 0" << false;
         QTest::newRow("0 bytes") << "empty"
-                                 << "Video file is offline" << false;
+                                 << "Video file is empty (0 bytes)" << false;
         QTest::newRow("not a video") << "text"
                                      << "" << true;
     }

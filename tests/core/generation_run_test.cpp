@@ -156,7 +156,7 @@ private slots:
         // Refused like a missing file (error strip, no log line); the mark set before the
         // check stays, so the file leaves the pending list.
         QTest::newRow("0-byte file") << 60000.0 << 0 << "" << 0 << 0 << 0 << false << true << false
-                                     << "Video file is offline" << QStringList{"Generating frames", "Done"}
+                                     << "Video file is empty (0 bytes)" << QStringList{"Generating frames", "Done"}
                                      << 0;
     }
 
@@ -223,7 +223,7 @@ private slots:
         QCOMPARE(summary.processed, processed ? 1 : 0);
         QCOMPARE(summary.canceled, cancelAfterFrame || cancelDuringFrame);
         QCOMPARE(summary.failed, (!processed && !cancelAfterFrame && !cancelDuringFrame) ? 1 : 0);
-        if (bytes == 0) QCOMPARE(messages, QStringList{"Video file is offline"});
+        if (bytes == 0) QCOMPARE(messages, QStringList{"Video file is empty (0 bytes)"});
 
         // The old frame is gone in every case; the new ones sit in the bucket, each the
         // picture of the position its name carries; nothing is left in the root.
@@ -238,6 +238,37 @@ private slots:
         QVERIFY(QDir(fx.framesPath).entryList({"temp*"}, QDir::Files).isEmpty());
         QVERIFY(fx.context.flagCancelPressed);
         QVERIFY(!GenerationRun::CaptureRunning());
+    }
+
+    // A run killed while writing leaves its temporary PNGs; the next run removes those, and
+    // only those: its own name pattern, older than a minute, regular files.
+    void leftoverTempFilesRemoved() {
+        Fixture fx;
+        const QString a = fx.addVideo("a.avi");
+        const QString root = fx.options(3).framesPath;
+        const QString bucket = root + "zz/";
+        QVERIFY(QDir().mkpath(bucket));
+        const QString own = "tempABCDEFGHIJKLMNOPQRST.png.part";
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-600);
+        const auto make = [&](const QString& path, bool aged) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (aged) QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+        };
+        const QStringList gone = {root + own, bucket + "tempZZZZZZZZZZZZZZZZZZZZ.png.part"};
+        const QStringList kept = {bucket + "tempabcdefghijklmnopqrst.png.part", bucket + "tempABCDEFGHIJKLMNOPQRS.png.part",
+                                  bucket + "my" + own, bucket + "tempABCDEFGHIJKLMNOPQRST.png", root + "clip.avi"};
+        for (const QString& p : gone + kept)
+            make(p, true);
+        make(bucket + "tempYOUNGYOUNGYOUNGYOUNG.png.part", false); // a live writer's
+        QVERIFY(QDir().mkpath(bucket + "zz/" + own)); // deeper and a folder: not looked at
+        make(bucket + "zz/" + own + "/x", true);
+        GenerationRun run(fx.context, fx.options(3));
+        QCOMPARE(run.Run({a}).processed, 1);
+        for (const QString& p : gone)
+            QVERIFY2(!QFileInfo::exists(p), qPrintable(p));
+        for (const QString& p : kept + QStringList{bucket + "tempYOUNGYOUNGYOUNGYOUNG.png.part", bucket + "zz/" + own + "/x"})
+            QVERIFY2(QFileInfo::exists(p), qPrintable(p));
     }
 
     // A missing entry is logged and the batch goes on; frame pictures and lock files are

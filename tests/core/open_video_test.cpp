@@ -117,7 +117,7 @@ private slots:
             << "The program is waiting to set position for the previous video. "
                "Please try again.";
         QTest::newRow("missing file") << "missing" << false << "Video file is offline";
-        QTest::newRow("empty file") << "empty" << false << "Video file is offline";
+        QTest::newRow("empty file") << "empty" << false << "Video file is empty (0 bytes)";
         QTest::newRow("another open running")
             << "loading" << false << "The program is busy loading another video. Please try again.";
         QTest::newRow("marked cannot open")

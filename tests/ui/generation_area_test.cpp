@@ -235,6 +235,7 @@ private slots:
         QCOMPARE(fx.page->cbCaptureSeconds->currentText(), QString("seconds"));
         QCOMPARE(fx.page->edCaptureFrames->value(), 15.0);
         QCOMPARE(fx.page->edCaptureFrames->minimum(), 3.0);
+        QCOMPARE(fx.page->edCaptureFrames->maximum(), double(CapturePlan::kMaxExactFrames));
         QCOMPARE(fx.page->edCaptureFrames->text(), QString("15"));
 
         const QString path = fx.addClip({"clip.mp4", 12});

@@ -69,6 +69,8 @@ FrameSettingsPage::FrameSettingsPage(QWidget* parent) : QWidget(parent) {
     edCaptureFrames = new RealSpinEdit;
     edCaptureFrames->setObjectName(QStringLiteral("edCaptureFrames"));
     edCaptureFrames->setMinimum(3);
+    edCaptureFrames->setMaximum(CapturePlan::kMaxExactFrames);
+    edCaptureFrames->setToolTip(QStringLiteral("From 3 to %1 frames").arg(CapturePlan::kMaxExactFrames));
     edCaptureFrames->setValue(15);
     grid->addWidget(rbCaptureRate_ExactFrames, 1, 0);
     grid->addWidget(edCaptureFrames, 1, 1);
