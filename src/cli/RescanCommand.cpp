@@ -154,7 +154,10 @@ int runRescan(CliContext& ctx) {
     case RescanOutcome::ConflictsRenamed:
         break;
     case RescanOutcome::Cancelled:
-        ctx.err << "rescan cancelled: nothing was merged\n";
+        if (report.changed || report.inserted)
+            ctx.err << "rescan cancelled: what was merged before the cancel was kept; rescan again for the rest\n";
+        else
+            ctx.err << "rescan cancelled: nothing was merged\n";
         return CliSomeFailed;
     case RescanOutcome::ChecksumsRepaired:
         return CliSomeFailed;

@@ -179,8 +179,20 @@ private:
         if (!connection_.commit()) {
             const QString error = connection_.lastError().text();
             connection_.rollback();
+            forgetUncommittedFiles();
             throw MergeError{error};
         }
+        committedNew_ = report.lvMaintenanceNew.size();
+        uncommittedFiles_.clear();
+    }
+    // A commit that failed (a full disk) took the new rows back: their records go too, and
+    // the report counts only the files that are in the database.
+    void forgetUncommittedFiles() {
+        for (TVideoFile* f : uncommittedFiles_)
+            library_.RemoveVideoFile(f);
+        uncommittedFiles_.clear();
+        report.lvMaintenanceNew.resize(committedNew_);
+        report.inserted = committedNew_ > 0;
     }
 
     // --- indexes -------------------------------------------------------------------------
@@ -212,6 +224,8 @@ private:
     const RescanHooks& hooks_;
     QSqlDatabase connection_;
     bool inTransaction_ = false;
+    qsizetype committedNew_ = 0;                 // new files whose rows are committed
+    std::vector<TVideoFile*> uncommittedFiles_; // records added since the last commit
 
     // Live records with a checksum that are not in their video's file list (new files, files
     // the last matching left without a video): checksum -> records in list order.
@@ -362,7 +376,7 @@ std::vector<std::vector<TVideoFile*>> RescanMerge::Run::checksumGroups() const {
 
 void RescanMerge::Run::checkDates(const TFileTypeList& found) {
     const qsizetype n = found.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = 0; i < n && !cancelled(); ++i) {
         progressCount(QStringLiteral("Checking file dates: "), i + 1, n);
         const TFileEntry& e = found.at(i);
         TVideoFile* v = exact_[size_t(i)];
@@ -439,7 +453,9 @@ bool RescanMerge::Run::computeChecksums(TFileTypeList& found) {
 
 void RescanMerge::Run::mergeFiles(TFileTypeList& found) {
     const qsizetype n = found.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    // Each file's rows and records are written together, so a cancel between two files
+    // leaves both in step.
+    for (qsizetype i = 0; i < n && !cancelled(); ++i) {
         progressCount(QStringLiteral("Processing file "), i + 1, n);
         TFileEntry& e = found[i];
         // Known in this folder: nothing to do (its time was checked above). A file found twice
@@ -525,7 +541,6 @@ void RescanMerge::Run::mergeFiles(TFileTypeList& found) {
         }
 
         // New.
-        report.lvMaintenanceNew << NewFileRow{e.FileName, e.Path, e.Size, e.DateM, e.CheckSumK};
         TVideoFile probe;
         probe.FileName = e.FileName;
         probe.Path = e.Path;
@@ -537,7 +552,9 @@ void RescanMerge::Run::mergeFiles(TFileTypeList& found) {
         QString error;
         if (!db_.InsertVideoFile(probe, &id, &error)) throw MergeError{error};
         TVideoFile* added = library_.AddVideoFile(e.FileName, e.Path, e.Size, e.DateM, e.CheckSumK, id);
+        uncommittedFiles_.push_back(added);
         indexRecord(added);
+        report.lvMaintenanceNew << NewFileRow{e.FileName, e.Path, e.Size, e.DateM, e.CheckSumK};
         report.inserted = true;
     }
 }
@@ -772,7 +789,7 @@ void RescanMerge::Run::merge(TFileTypeList& found) {
         checkDates(found);
         commit();
         lap("dates");
-        if (!computeChecksums(found)) {
+        if (cancelled() || !computeChecksums(found)) {
             report.outcome = RescanOutcome::Cancelled;
             return;
         }
@@ -780,6 +797,13 @@ void RescanMerge::Run::merge(TFileTypeList& found) {
         mergeFiles(found);
         commit();
         lap("files");
+        if (cancelled()) {
+            // What was merged stays, linked to its videos; the questions, renames and clean-ups
+            // wait for the next rescan.
+            relink();
+            report.outcome = RescanOutcome::Cancelled;
+            return;
+        }
         if (!report.unreadable.isEmpty()) {
             QString text = Formats::FormatCount(report.unreadable.size()) +
                            QStringLiteral(" files could not be read and were not added; they will be tried "

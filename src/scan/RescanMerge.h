@@ -39,7 +39,8 @@ struct RenamedFileRow {
 enum class RescanOutcome {
     Completed,         // every step ran
     Refused,           // the library was not loaded: nothing may be written over it
-    Cancelled,         // the scan was cancelled: nothing was merged
+    Cancelled,         // cancelled: during the scan nothing was merged; during the merge what
+                       // was merged before the cancel stays, committed and linked
     ConflictsRenamed,  // conflicting names were made unique; the next rescan adds them
     ChecksumsRepaired, // checksums contradicted sizes and were repaired; the program ends
     Failed             // a database or file-system error ended it (what was done stays)

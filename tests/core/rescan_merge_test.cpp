@@ -1,5 +1,6 @@
 // The rescan's merge of found files into the library: known, copied, moved, renamed, new and
 // conflicting files, unreadable files, times of copies, checksum repairs and duplicate rows.
+#include <atomic>
 #include <functional>
 
 #include <fcntl.h>
@@ -602,6 +603,68 @@ private slots:
         QCOMPARE(r.outcome, RescanOutcome::Refused);
         QCOMPARE(w.fileRows(), QStringList({"A/alpha.avi", "A/beta.avi"}));
         QCOMPARE(decider.told, QStringList{RescanMerge::ReadOnlyText()});
+    }
+
+    // A cancel during the merge stops it at the next file: what was merged stays, committed
+    // and linked to its videos, the rest waits for the next rescan, which adds it once.
+    void cancelDuringMerge() {
+        World w;
+        base(w);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(w.writeVideo(QString("B/new%1.avi").arg(i), 20 + i, 3000 + i));
+        const TFileTypeList found = ScanFolders({w.lib("B/")}, true, {}, {});
+        QCOMPARE(found.size(), 5);
+        std::atomic_bool cancel{false};
+        ScriptedDecider decider;
+        RescanHooks hooks;
+        hooks.decider = &decider;
+        hooks.cancel = &cancel;
+        hooks.progress = [&](const QString& text) {
+            if (text.startsWith("Processing file ")) cancel = true;
+        };
+        RescanMerge merge(w.library, w.db(), w.context, hooks);
+        const RescanReport r = merge.RescanLibrary(found);
+        QCOMPARE(r.outcome, RescanOutcome::Cancelled);
+        QCOMPARE(r.lvMaintenanceNew.size(), 1);
+        QCOMPARE(w.fileRows().size(), 3);
+        QStringList live;
+        for (const auto& f : w.library.videoFilesAr())
+            if (!f->FileName.isEmpty()) {
+                live << w.relative(f->FullPath());
+                QVERIFY2(w.library.GetVideoEntryOfFile(f.get()), qPrintable(f->FileName));
+            }
+        live.sort();
+        QCOMPARE(live, w.fileRows());
+
+        const RescanReport second = rescan(w, decider, found);
+        QCOMPARE(second.outcome, RescanOutcome::Completed);
+        QCOMPARE(second.lvMaintenanceNew.size(), 4);
+        QCOMPARE(w.fileRows().size(), 7);
+    }
+
+    // A database that fills up during the merge (a full disk): the report counts only the
+    // new files whose rows are in the database, and the records are those rows.
+    void fullDatabaseCountsOnlyWhatWasWritten() {
+        World w;
+        base(w);
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(w.writeVideo(QString("B/fill%1.avi").arg(i, 2, 10, QChar('0')), 100 + i, 3000 + i));
+        const TFileTypeList found = scanLibrary(w);
+        QSqlQuery q(w.db().connection());
+        QVERIFY(q.exec("PRAGMA page_count") && q.next());
+        const int pages = q.value(0).toInt();
+        QVERIFY(q.exec(QString("PRAGMA max_page_count = %1").arg(pages + 6)));
+        ScriptedDecider decider;
+        const RescanReport r = rescan(w, decider, found);
+        QCOMPARE(r.outcome, RescanOutcome::Failed);
+        const QStringList rows = w.fileRows();
+        QVERIFY2(rows.size() < 42, "the database never filled up");
+        QCOMPARE(r.lvMaintenanceNew.size(), rows.size() - 2);
+        QStringList live;
+        for (const auto& f : w.library.videoFilesAr())
+            if (!f->FileName.isEmpty()) live << w.relative(f->FullPath());
+        live.sort();
+        QCOMPARE(live, rows);
     }
 
     // Overlapping library folders find a file twice: the second finding adds nothing.
