@@ -64,6 +64,9 @@ private slots:
         QVERIFY2(MakeNumberedClip(path("offset.ts"), 3, 25, H264Encoder(25),
                                   {"-output_ts_offset", "30", "-f", "mpegts"}, &e),
                  qPrintable(e));
+        // A Matroska file cut to a third, as if copied while it was written: it states 30 s.
+        QVERIFY2(MakeNumberedClip(path("whole.mkv"), 30, 5, H264Encoder(5), {}, &e), qPrintable(e));
+        QVERIFY(head(path("whole.mkv"), path("cut.mkv"), QFileInfo(path("whole.mkv")).size() / 3));
         QCOMPARE(TestSupport::RunProgram("mkfifo", {path("fifo.avi")}), 0);
         QVERIFY(QDir().mkpath(path("folder.mkv")));
         QVERIFY(writeFile(path("deleted.mp4"), QByteArray(1000, 'x')));
@@ -156,6 +159,23 @@ private slots:
             QVERIFY(ReadFrameNumber(picture) >= 0);
         else
             QCOMPARE(ReadFrameNumber(picture), frame);
+    }
+
+    // A file cut short gives its pictures up to where it ends and fails beyond: its last
+    // picture repeated for every later position would be taken for a finished strip.
+    void cutFileFailsBeyondItsEnd() {
+        FfmpegEngine engine(false);
+        QString error;
+        QVERIFY2(engine.Open(path("cut.mkv"), QDeadlineTimer(4000), &error), qPrintable(error));
+        QVERIFY(GetVideoLengthMs(&engine) > 29000);
+        QCOMPARE(ReadFrameNumber(engine.Grab(2 * 10000000, QDeadlineTimer(10000), nullptr, &error)), 10);
+        for (const qint64 position : {qint64(25) * 10000000, qint64(20) * 10000000, qint64(28) * 10000000}) {
+            const QImage picture = engine.Grab(position, QDeadlineTimer(10000), nullptr, &error);
+            QVERIFY2(picture.isNull(), qPrintable(QString("at %1: picture %2").arg(position).arg(ReadFrameNumber(picture))));
+            QVERIFY2(error.startsWith("No picture could be decoded at this position"), qPrintable(error));
+        }
+        // Still usable afterwards, and past the stated length the last picture is shown as ever.
+        QCOMPARE(ReadFrameNumber(engine.Grab(3 * 10000000, QDeadlineTimer(10000), nullptr, &error)), 15);
     }
 
     void audioOutlastingPictureKeepsItsLength() {

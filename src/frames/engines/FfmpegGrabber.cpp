@@ -17,6 +17,9 @@ constexpr int64_t kNoTime = INT64_MIN;
 constexpr int kSmallPicturePixels = 640 * 480;
 // Steps back (1, 2, 4 ... s) before a grab decodes from the very start.
 constexpr int kMaxSeekRetries = 6;
+// A target this far past the last picture of a file that states a longer length is not shown
+// by that picture: the file was cut short. (Sound may outlast the picture by less.)
+constexpr int64_t kTruncatedGapSeconds = 5;
 
 int64_t frameTime(const AVFrame* f) {
     if (f->best_effort_timestamp != AV_NOPTS_VALUE) return f->best_effort_timestamp;
@@ -327,6 +330,13 @@ FfmpegGrabber::Outcome FfmpegGrabber::GrabOnce(int64_t target, bool allowSkip, Q
             ReceiveFrames(target, true, kNoTime, &done);
             drained_ = true;
             done = true;
+            // A file cut short (copied or written while it was read): its pictures end well
+            // before a target inside the length it states. Its last picture is not the one there.
+            const int64_t last = haveCandidate_ ? frameTime(candidate_) : kNoTime;
+            if (!overshot_ && last != kNoTime && target < endTicks_ &&
+                target - last > av_rescale(kTruncatedGapSeconds, tbDen_, tbNum_))
+                return fail(QStringLiteral("No picture could be decoded at this position: the file ends at %1 s")
+                                .arg(double(av_rescale(last - startTicks_, int64_t(tbNum_) * 1000, tbDen_)) / 1000));
             continue;
         }
         if (pkt_->stream_index != stream_) {
