@@ -102,7 +102,10 @@ struct Fixture {
         const QString path = videos + clip.name;
         QString error;
         if (!MediaFixtures::MakeNumberedClip(path, clip.seconds, 5,
-                                             MediaFixtures::H264Encoder(5) + QStringList{"-s", clip.size}, {},
+                                             MediaFixtures::H264Encoder(5) +
+                                                 // square pixels: the size is the size shown
+                                                 QStringList{"-s", clip.size, "-aspect", QString(clip.size).replace('x', ':')},
+                                             {},
                                              &error))
             qWarning() << error;
         const QByteArray checksum = LibraryFixtures::FakeChecksum(QFileInfo(path).size(), ++seed);
