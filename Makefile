@@ -26,14 +26,19 @@ test: build
 
 # The tests that convert pictures (engines, playback, resampling) under AddressSanitizer, in
 # a build of their own. libVLC and Qt keep memory until exit: leaks are not reported.
+# AddressSanitizer does not see writes made inside the (uninstrumented) system libswscale, so
+# the conversion width tests also run under valgrind on the normal build.
 ASAN_DIR ?= build-asan
-ASAN_TESTS = video_engine_test thumbnail_pictures_test engine_bad_input_test
+ASAN_TESTS = video_engine_test thumbnail_pictures_test engine_bad_input_test engine_long_gop_test
 
 asan-test: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DLUMIVAULT_ASAN=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS) --target $(ASAN_TESTS)
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
 		ctest --output-on-failure -R '^($(subst $() ,|,$(ASAN_TESTS)))$$'
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target thumbnail_pictures_test
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen valgrind -q --error-exitcode=99 \
+		--suppressions=$(CURDIR)/tests/valgrind.supp ./bin/thumbnail_pictures_test lanczosAnyWidth frameConversionAnyWidth
 
 bench: build
 	cmake --build $(BUILD_DIR) --target benchmarks -j $(JOBS)

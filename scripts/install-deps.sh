@@ -11,7 +11,7 @@ PACKAGES=(
   libvlc-dev vlc-plugin-base libvlc-bin
   zlib1g-dev libpng-dev
   libbenchmark-dev sqlite3 ffmpegthumbnailer
-  xvfb xauth x11-apps imagemagick
+  xvfb xauth x11-apps imagemagick valgrind
 )
 
 missing=()

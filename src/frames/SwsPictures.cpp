@@ -76,6 +76,9 @@ QImage NewPicture(int width, int height, QImage::Format format) {
     if (stride > INT_MAX || bytes > kMaxPictureBytes) return {};
     auto* data = static_cast<uchar*>(av_malloc(size_t(bytes)));
     if (!data) return {};
+    // libswscale reads whole blocks of a source row: the bytes past its pixels are defined.
+    const qint64 used = qint64(width) * (depth / 8);
+    for (int y = 0; y < height; ++y) std::memset(data + stride * y + used, 0, size_t(stride - used));
     std::memset(data + stride * height, 0, size_t(bytes - stride * height));
     return QImage(data, width, height, qsizetype(stride), format, freeBuffer, data);
 }
@@ -99,7 +102,13 @@ QImage FrameToImage(SwsContext** context, const AVFrame* frame, const DisplaySha
         copy->format = frame->format;
         copy->width = frame->width;
         copy->height = frame->height;
-        if (av_frame_get_buffer(copy, kAlign) < 0 || av_frame_copy(copy, frame) < 0) {
+        if (av_frame_get_buffer(copy, kAlign) < 0) {
+            av_frame_free(&copy);
+            return {};
+        }
+        for (AVBufferRef* buffer : copy->buf)
+            if (buffer) std::memset(buffer->data, 0, buffer->size); // the padding is read too
+        if (av_frame_copy(copy, frame) < 0) {
             av_frame_free(&copy);
             return {};
         }

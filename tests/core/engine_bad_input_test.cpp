@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
+
 #include "frames/engines/FfmpegEngine.h"
 #include "frames/engines/FfmpegInput.h"
 #include "frames/engines/VideoEngine.h"
@@ -19,6 +21,19 @@ class EngineBadInputTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     QString path(const QString& name) const { return dir_.filePath(name); }
+    // A copy of a Matroska file whose header states another length (in ms).
+    static bool statedDuration(const QString& from, const QString& to, double ms) {
+        QFile in(from);
+        if (!in.open(QIODevice::ReadOnly)) return false;
+        QByteArray data = in.readAll();
+        const qsizetype at = data.indexOf(QByteArray::fromHex("448988")); // Duration, 8-byte float
+        if (at < 0) return false;
+        quint64 bits;
+        std::memcpy(&bits, &ms, sizeof bits);
+        for (int i = 0; i < 8; ++i) data[at + 3 + i] = char(bits >> (56 - 8 * i));
+        QFile out(to);
+        return out.open(QIODevice::WriteOnly) && out.write(data) == data.size();
+    }
 
     static bool writeFile(const QString& path, const QByteArray& data) {
         QFile f(path);
@@ -64,6 +79,12 @@ private slots:
         QVERIFY2(MakeNumberedClip(path("offset.ts"), 3, 25, H264Encoder(25),
                                   {"-output_ts_offset", "30", "-f", "mpegts"}, &e),
                  qPrintable(e));
+        // A Matroska file cut to a third, as if copied while it was written: it states 30 s.
+        QVERIFY2(MakeNumberedClip(path("whole.mkv"), 30, 5, H264Encoder(5), {}, &e), qPrintable(e));
+        QVERIFY(head(path("whole.mkv"), path("cut.mkv"), QFileInfo(path("whole.mkv")).size() / 3));
+        // A Matroska file whose header states 10^15 ms (its 100-ns count does not fit 64 bits).
+        QVERIFY2(MakeNumberedClip(path("stated.mkv"), 5, 25, H264Encoder(25), {}, &e), qPrintable(e));
+        QVERIFY(statedDuration(path("stated.mkv"), path("endless.mkv"), 1e15));
         QCOMPARE(TestSupport::RunProgram("mkfifo", {path("fifo.avi")}), 0);
         QVERIFY(QDir().mkpath(path("folder.mkv")));
         QVERIFY(writeFile(path("deleted.mp4"), QByteArray(1000, 'x')));
@@ -156,6 +177,36 @@ private slots:
             QVERIFY(ReadFrameNumber(picture) >= 0);
         else
             QCOMPARE(ReadFrameNumber(picture), frame);
+    }
+
+    // A file cut short gives its pictures up to where it ends and fails beyond: its last
+    // picture repeated for every later position would be taken for a finished strip.
+    void cutFileFailsBeyondItsEnd() {
+        FfmpegEngine engine(false);
+        QString error;
+        QVERIFY2(engine.Open(path("cut.mkv"), QDeadlineTimer(4000), &error), qPrintable(error));
+        QVERIFY(GetVideoLengthMs(&engine) > 29000);
+        QCOMPARE(ReadFrameNumber(engine.Grab(2 * 10000000, QDeadlineTimer(10000), nullptr, &error)), 10);
+        for (const qint64 position : {qint64(25) * 10000000, qint64(20) * 10000000, qint64(28) * 10000000}) {
+            const QImage picture = engine.Grab(position, QDeadlineTimer(10000), nullptr, &error);
+            QVERIFY2(picture.isNull(), qPrintable(QString("at %1: picture %2").arg(position).arg(ReadFrameNumber(picture))));
+            QVERIFY2(error.startsWith("No picture could be decoded at this position"), qPrintable(error));
+        }
+        // Still usable afterwards, and past the stated length the last picture is shown as ever.
+        QCOMPARE(ReadFrameNumber(engine.Grab(3 * 10000000, QDeadlineTimer(10000), nullptr, &error)), 15);
+    }
+
+    // An absurd stated length is replaced by the time of the last picture the file holds: the
+    // plan's positions stay inside the pictures (it once overflowed to negative positions
+    // and took one picture at 0 for every frame).
+    void absurdStatedLengthUsesTheLastPicture() {
+        FfmpegEngine engine(false);
+        QString error;
+        QVERIFY2(engine.Open(path("endless.mkv"), QDeadlineTimer(4000), &error), qPrintable(error));
+        QVERIFY2(qAbs(GetVideoLengthMs(&engine) - 5000) <= 40, qPrintable(QString::number(GetVideoLengthMs(&engine))));
+        QVERIFY(GetVideoStopPosition(&engine) > 0 && GetVideoStopPosition(&engine) <= 50400000);
+        for (int f : {0, 37, 75, 124})
+            QCOMPARE(ReadFrameNumber(engine.Grab(f * 400000, QDeadlineTimer(10000), nullptr, &error)), f);
     }
 
     void audioOutlastingPictureKeepsItsLength() {

@@ -6,7 +6,13 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
 #include "browse/Pictures.h"
+#include "frames/SwsPictures.h"
 #include "browse/ThumbnailLoader.h"
 #include "library/FrameFiles.h"
 
@@ -123,6 +129,42 @@ private slots:
                 QVERIFY(qRed(out.pixel(0, 0)) <= 40);
                 QVERIFY(qAbs(qRed(out.pixel(to.width() / 2, 0)) - 128) <= 24);
             }
+        }
+    }
+
+    // Decoded pictures of every width convert inside their buffers: padded frames as the
+    // decoders make them and frames whose rows are packed tight (run under valgrind by
+    // `make asan-test`: libswscale's own writes are not seen by AddressSanitizer).
+    void frameConversionAnyWidth_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("format");
+        for (int w : {1, 3, 200, 321, 426, 428, 636, 854, 1366}) {
+            QTest::addRow("%d yuv420p", w) << w << int(AV_PIX_FMT_YUV420P);
+            QTest::addRow("%d yuv444p", w) << w << int(AV_PIX_FMT_YUV444P);
+        }
+    }
+    void frameConversionAnyWidth() {
+        QFETCH(int, width);
+        QFETCH(int, format);
+        const int height = 240;
+        for (bool tight : {false, true}) {
+            AVFrame* frame = av_frame_alloc();
+            frame->format = format;
+            frame->width = width;
+            frame->height = height;
+            QVERIFY(av_frame_get_buffer(frame, tight ? 1 : 64) >= 0);
+            for (int p = 0; p < 3; ++p) {
+                const int rows = p && format == AV_PIX_FMT_YUV420P ? (height + 1) / 2 : height;
+                std::memset(frame->data[p], p ? 128 : 200, size_t(frame->linesize[p]) * rows);
+            }
+            SwsContext* context = nullptr;
+            SwsPictures::DisplayShape shape;
+            shape.coded = shape.stretched = QSize(width, height);
+            const QImage image = SwsPictures::FrameToImage(&context, frame, shape);
+            sws_freeContext(context);
+            av_frame_free(&frame);
+            QCOMPARE(image.size(), QSize(width, height));
+            QVERIFY(qAbs(qGray(image.pixel(width - 1, height - 1)) - 200) <= 30);
         }
     }
 

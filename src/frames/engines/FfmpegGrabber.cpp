@@ -17,6 +17,12 @@ constexpr int64_t kNoTime = INT64_MIN;
 constexpr int kSmallPicturePixels = 640 * 480;
 // Steps back (1, 2, 4 ... s) before a grab decodes from the very start.
 constexpr int kMaxSeekRetries = 6;
+// Longer stated lengths are checked against the last picture in the file's tail.
+constexpr int64_t kMaxStatedDurationUs = int64_t(31) * 24 * 3600 * AV_TIME_BASE;
+constexpr int64_t kTailBytes = 8 << 20;
+// A target this far past the last picture of a file that states a longer length is not shown
+// by that picture: the file was cut short. (Sound may outlast the picture by less.)
+constexpr int64_t kTruncatedGapSeconds = 5;
 
 int64_t frameTime(const AVFrame* f) {
     if (f->best_effort_timestamp != AV_NOPTS_VALUE) return f->best_effort_timestamp;
@@ -102,6 +108,24 @@ bool FfmpegGrabber::Open(const QString& path, QDeadlineTimer deadline, QString* 
     }
     shape_ = SwsPictures::ShapeOf(fmt, st, dec_->width, dec_->height);
     size_ = shape_.Shown();
+    // A stated length beyond any real recording (a damaged or crafted header; its 100-ns count
+    // may not even fit 64 bits) is replaced by the time of the last picture the file holds.
+    if (durationUs_ > kMaxStatedDurationUs) {
+        const int64_t last = LastPacketTime(deadline);
+        if (last == kNoTime || last < startTicks_ ||
+            av_rescale(last - startTicks_, int64_t(tbNum_) * AV_TIME_BASE, tbDen_) > kMaxStatedDurationUs) {
+            if (error) *error = QStringLiteral("Could not render file (duration out of range)");
+            return false;
+        }
+        qCWarning(lcFfmpeg).noquote() << "stated length" << durationUs_ / AV_TIME_BASE << "s is out of range; the file holds"
+                                      << av_rescale(last - startTicks_, tbNum_, tbDen_) << "s";
+        endTicks_ = last + frameTicks_;
+        durationUs_ = std::max<int64_t>(1, av_rescale(endTicks_ - startTicks_, int64_t(tbNum_) * AV_TIME_BASE, tbDen_));
+        if (!SeekTo(startTicks_)) {
+            if (error) *error = QStringLiteral("Could not render file (2)");
+            return false;
+        }
+    }
     // The demuxer stands at the start of the file: decoding from here is in order. Positions
     // count from the first picture, which may lie after the stream's start time.
     live_ = true;
@@ -116,6 +140,23 @@ bool FfmpegGrabber::Open(const QString& path, QDeadlineTimer deadline, QString* 
     }
     if (frameTime(candidate_) != kNoTime) startTicks_ = frameTime(candidate_);
     return true;
+}
+
+int64_t FfmpegGrabber::LastPacketTime(QDeadlineTimer deadline) {
+    AVFormatContext* fmt = input_.Format();
+    input_.SetLimits(deadline, nullptr);
+    const int64_t size = avio_size(fmt->pb);
+    if (size <= 0 || av_seek_frame(fmt, stream_, std::max<int64_t>(0, size - kTailBytes), AVSEEK_FLAG_BYTE) < 0)
+        return kNoTime;
+    int64_t last = kNoTime;
+    while (av_read_frame(fmt, pkt_) >= 0) {
+        if (pkt_->stream_index == stream_) {
+            const int64_t t = pkt_->pts != AV_NOPTS_VALUE ? pkt_->pts : pkt_->dts;
+            if (t != AV_NOPTS_VALUE) last = std::max(last, t);
+        }
+        av_packet_unref(pkt_);
+    }
+    return input_.Interrupted() ? kNoTime : last;
 }
 
 void FfmpegGrabber::ResetDecoderState() {
@@ -327,6 +368,13 @@ FfmpegGrabber::Outcome FfmpegGrabber::GrabOnce(int64_t target, bool allowSkip, Q
             ReceiveFrames(target, true, kNoTime, &done);
             drained_ = true;
             done = true;
+            // A file cut short (copied or written while it was read): its pictures end well
+            // before a target inside the length it states. Its last picture is not the one there.
+            const int64_t last = haveCandidate_ ? frameTime(candidate_) : kNoTime;
+            if (!overshot_ && last != kNoTime && target < endTicks_ &&
+                target - last > av_rescale(kTruncatedGapSeconds, tbDen_, tbNum_))
+                return fail(QStringLiteral("No picture could be decoded at this position: the file ends at %1 s")
+                                .arg(double(av_rescale(last - startTicks_, int64_t(tbNum_) * 1000, tbDen_)) / 1000));
             continue;
         }
         if (pkt_->stream_index != stream_) {

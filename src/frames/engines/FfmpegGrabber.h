@@ -50,6 +50,8 @@ private:
     enum class Outcome { Picture, Retry, Failed };
     Outcome GrabOnce(int64_t target, bool allowSkip, QDeadlineTimer deadline, QString* error);
     bool SeekTo(int64_t ticks);
+    // The largest packet time of the video stream in the file's last megabytes; INT64_MIN if none.
+    int64_t LastPacketTime(QDeadlineTimer deadline);
     void ResetDecoderState();
     QImage ToImage(const AVFrame* frame);
     bool ReceiveFrames(int64_t target, bool settled, int64_t targetPts, bool* done);

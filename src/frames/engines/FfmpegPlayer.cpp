@@ -42,6 +42,11 @@ void AudioRing::Push(const char* data, qint64 size) {
     data_.append(data, size);
 }
 
+void AudioRing::Clear() {
+    std::lock_guard lock(mutex_);
+    data_.clear();
+}
+
 qint64 AudioRing::Buffered() const {
     std::lock_guard lock(mutex_);
     return data_.size();
@@ -199,6 +204,9 @@ void FfmpegPlayer::Run() {
         if (vdec) avcodec_flush_buffers(vdec);
         if (adec) avcodec_flush_buffers(adec);
         awaitingKey = vdec != nullptr;
+        // The sound starts with the first picture: what was read before this seek goes.
+        ring_.Clear();
+        audioSkipDone = false;
     };
     seekBack(seekUs);
 

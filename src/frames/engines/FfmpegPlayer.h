@@ -18,6 +18,7 @@ class AudioRing : public QIODevice {
     Q_OBJECT
 public:
     void Push(const char* data, qint64 size);
+    void Clear();
     qint64 Buffered() const;
     qint64 Consumed() const { return consumed_; }
     bool isSequential() const override { return true; }
