@@ -80,7 +80,7 @@ QString SettingsStore::ListViewRowsRefusal(const QList<ListViewRow>& rows) {
         for (int i = 0; i < cells.size(); ++i) {
             const QString what = i == 0 ? QStringLiteral("The folder name") : QStringLiteral("The row text");
             if (hasControl(cells[i], false)) return controlRefusal(what, cells[i]);
-            for (const QString marker : {QStringLiteral("<FF>"), QStringLiteral("<caption>")})
+            for (const QString& marker : {QStringLiteral("<FF>"), QStringLiteral("<caption>")})
                 if (cells[i].contains(marker))
                     return QStringLiteral("%1 \"%2\" contains \"%3\", which the settings file uses between the "
                                           "parts of a row")

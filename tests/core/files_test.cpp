@@ -184,7 +184,7 @@ private slots:
         else
             QVERIFY(!text.contains(QChar(0xFFFD)));
         // Folder and name joined as text still give the bytes of the joined path.
-        QCOMPARE(Paths::EncodeName(Paths::DecodeName("/m\xE9dia/") + text), "/m\xE9dia/" + native);
+        QCOMPARE(Paths::EncodeName(Paths::DecodeName("/m\xE9" "dia/") + text), QByteArray("/m\xE9" "dia/") + native);
     }
 
     void fileOperations() {
