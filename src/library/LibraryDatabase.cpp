@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -248,6 +249,27 @@ QString createFailureText(const QString& folder, const QString& reason) {
     return reason;
 }
 
+// Removes what a creator killed mid-way left: its temporary database (".Lumivault.db.XXXXXX.tmp")
+// and SQLite's files beside it. Only that naming, and only files a minute old, so a creator
+// still at work keeps its own.
+void removeLeftoverTemps(const QFileInfo& database) {
+    const QDir folder = database.absoluteDir();
+    const QString prefix = QStringLiteral(".") + database.fileName() + QStringLiteral(".");
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QFileInfoList found =
+        folder.entryInfoList({prefix + QStringLiteral("*.tmp*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& f : found) {
+        QString rest = f.fileName().mid(prefix.size());
+        for (const char* suffix : {"-journal", "-wal", "-shm"})
+            if (rest.endsWith(QLatin1String(suffix))) rest.chop(int(std::strlen(suffix)));
+        // XXXXXX.tmp: six letters or digits, as QTemporaryFile makes them.
+        static const QRegularExpression own(QStringLiteral("^[A-Za-z0-9]{6}\\.tmp$"));
+        if (!own.match(rest).hasMatch() || f.lastModified().toUTC() > before) continue;
+        if (QFile::remove(f.absoluteFilePath()))
+            qCInfo(lcLibrary) << "removed a temporary database left by an interrupted start:" << f.fileName();
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -271,6 +293,7 @@ bool LibraryDatabase::CreateIfMissing(const QString& filePath, QString* error) {
         return false;
     };
     const QByteArray target = QFile::encodeName(filePath);
+    removeLeftoverTemps(QFileInfo(filePath));
     struct stat st {};
     if (::lstat(target.constData(), &st) == 0) return true;
 

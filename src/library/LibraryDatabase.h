@@ -40,8 +40,9 @@ public:
     // that never replaces (renameat2 RENAME_NOREPLACE, else a hard link), so an interrupted
     // first start leaves nothing half-made and any number of concurrent starters agree on one
     // whole file: the first one in wins, the others discard theirs and use it. An existing
-    // file is left alone. On failure *error holds "Could not install resource. " followed by
-    // the reason.
+    // file is left alone. Temporary databases a killed creator left (its own naming, a minute
+    // old) are removed first. On failure *error holds "Could not install resource. " followed
+    // by the reason.
     static bool CreateIfMissing(const QString& filePath, QString* error = nullptr);
 
     // Maximum length of error_msg; longer messages are cut on write.

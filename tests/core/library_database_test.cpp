@@ -167,6 +167,35 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray("not touched"));
     }
 
+    // A creator killed mid-way leaves its temporary database: the next start removes it once
+    // it is a minute old, with SQLite's files beside it, and nothing else of that folder.
+    void leftoverTemporaryDatabasesRemoved() {
+        const QString folder = dir_.path() + "/leftovers/";
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList stale{".Lumivault.db.aB3xY9.tmp", ".Lumivault.db.aB3xY9.tmp-journal"};
+        const QStringList kept{".Lumivault.db.Qw12er.tmp", ".Lumivault.db.notours.tmp", "Lumivault.db.aB3xY9.tmp",
+                               ".Other.db.aB3xY9.tmp"};
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+        for (const QString& name : stale + kept) {
+            QFile f(folder + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+            f.close();
+            if (name != kept.first()) { // the first kept one is fresh: a creator at work
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+                f.close();
+            }
+        }
+        for (int start = 0; start < 2; ++start) { // missing, then existing database
+            QVERIFY(LibraryDatabase::CreateIfMissing(folder + "Lumivault.db"));
+            for (const QString& name : stale)
+                QVERIFY2(!QFileInfo::exists(folder + name), qPrintable(name));
+            for (const QString& name : kept)
+                QVERIFY2(QFileInfo::exists(folder + name), qPrintable(name));
+        }
+    }
+
     // Opening an empty file (what a crash or a copy in progress leaves) must not write a
     // database header into it: that would make a database without tables, refused with
     // code 102 by every later start, where the empty file is only code 101.
