@@ -1,14 +1,12 @@
 #include "frames/PngWriter.h"
 
-#include <ctime>
-
-#include <dirent.h>
-
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,13 +184,16 @@ int removeLeftoversIn(const QByteArray& folder, bool descend, time_t before) {
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         if (name == "." || name == "..") continue;
+        // A frames folder holds millions of pictures: only names of our own pattern and
+        // folders (where the file system does not say the type) cost a stat.
+        const bool own = isOwnTempName(name);
+        if (!own && entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
         const QByteArray path = folder + '/' + name;
         struct stat st {};
         if (::lstat(path.constData(), &st) != 0) continue;
         if (S_ISDIR(st.st_mode)) {
             if (descend) subfolders << path;
-        } else if (S_ISREG(st.st_mode) && isOwnTempName(name) && st.st_mtime < before &&
-                   ::unlink(path.constData()) == 0) {
+        } else if (own && S_ISREG(st.st_mode) && st.st_mtime < before && ::unlink(path.constData()) == 0) {
             ++removed;
         }
     }

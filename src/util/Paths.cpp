@@ -119,23 +119,30 @@ QByteArray EncodeName(const QString& name) {
     return out;
 }
 
+namespace {
+
+// stat() of a path through its own bytes.
+bool statName(const QString& path, struct stat* st) {
+    const QByteArray native = EncodeName(path);
+    return !native.isEmpty() && ::stat(native.constData(), st) == 0;
+}
+
+} // namespace
+
 bool NameExists(const QString& path) {
     struct stat st;
-    const QByteArray native = EncodeName(path);
-    return !native.isEmpty() && ::stat(native.constData(), &st) == 0;
+    return statName(path, &st);
 }
 
 qint64 RegularFileSize(const QString& path) {
     struct stat st;
-    const QByteArray native = EncodeName(path);
-    if (native.isEmpty() || ::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (!statName(path, &st) || !S_ISREG(st.st_mode)) return -1;
     return qint64(st.st_size);
 }
 
 QString VideoFileUnusableText(const QString& path) {
     struct stat st;
-    const QByteArray native = EncodeName(path);
-    if (native.isEmpty() || ::stat(native.constData(), &st) != 0) return QStringLiteral("Video file is offline");
+    if (!statName(path, &st)) return QStringLiteral("Video file is offline");
     if (!S_ISREG(st.st_mode)) return QStringLiteral("Not a video file: a device, folder or pipe, not a regular file");
     if (st.st_size == 0) return QStringLiteral("Video file is empty (0 bytes)");
     return {};
