@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test asan-test bench format clean
+.PHONY: all deps configure build run test asan-test bench package format clean
 
 all: build
 
@@ -43,6 +43,10 @@ asan-test: deps
 bench: build
 	cmake --build $(BUILD_DIR) --target benchmarks -j $(JOBS)
 	./bench/run-all.sh $(BUILD_DIR)
+
+# The Debian package: $(BUILD_DIR)/lumivault_VERSION_amd64.deb.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

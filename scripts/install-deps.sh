@@ -12,6 +12,7 @@ PACKAGES=(
   zlib1g-dev libpng-dev
   libbenchmark-dev sqlite3 ffmpegthumbnailer
   xvfb xauth x11-apps imagemagick valgrind
+  lintian desktop-file-utils appstream
 )
 
 missing=()

@@ -1,5 +1,6 @@
 // The desktop program.
 #include <QApplication>
+#include <QIcon>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -17,6 +18,8 @@
 #include "app/StartupSequence.h"
 #include "app/StartupSteps.h"
 #include "settings/AppContext.h"
+#include "install/Installer.h"
+#include "install/ui/FormInstall.h"
 #include "settings/CommandLine.h"
 #include "settings/DataLocations.h"
 #include "settings/InstanceGuard.h"
@@ -70,11 +73,24 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    // The elevated copy of the installation wizard runs without a window: pkexec gives it no
+    // display. It installs or uninstalls as its switches say and ends with 10, 11 or 1.
+    {
+        QStringList args;
+        for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+        if (CommandLine::HasSwitch(args, "ForceInstall") && CommandLine::HasSwitch(args, "AutoStart") &&
+            CommandLine::HasSwitch(args, "AutoExit")) {
+            QCoreApplication core(argc, argv);
+            return Installer::RunHeadlessIfElevated(args);
+        }
+    }
     QApplication app(argc, argv);
     // The lock file records the executable's name; the title shown is "Lumi Vault".
     QApplication::setApplicationName("lumivault");
     QApplication::setApplicationDisplayName("Lumi Vault");
     QApplication::setApplicationVersion(QStringLiteral(LUMIVAULT_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("lumivault"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("lumivault"), QIcon(QStringLiteral(":/lumivault/lumivault.svg"))));
     CommandLine::SetArguments(app.arguments().mid(1));
     LongToolTips toolTips;
     app.installEventFilter(&toolTips);
@@ -95,9 +111,8 @@ int main(int argc, char** argv) {
     // 2. What the updater left behind.
     StartupFiles::CleanUpAfterUpdate(settingsFolder, DataLocations::GetDownloadFolder());
 
-    // 3. Installer hand-off: the installer is not part of this build.
-    if (CommandLine::HasSwitch("uninstall") || CommandLine::HasSwitch("ForceInstall"))
-        qCWarning(lcMain) << "The installer is not part of this build; starting normally";
+    // 3. Installer hand-off: an installation run (or `uninstall`) shows the wizard and ends.
+    if (int code = 0; Installer::RunInstallerIfWanted(CommandLine::Arguments(), &code)) return code;
 
     // 4. One desktop program per user and settings folder, unless `debug`.
     InstanceGuard guard(settingsFolder);

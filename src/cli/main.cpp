@@ -32,15 +32,19 @@ void printHelp(QTextStream& out) {
 }
 
 #ifndef LUMIVAULT_CLI_ALL_COMMANDS
-// The commands that need the media libraries live in lumivault-cli-media beside this program,
-// so that the others start without loading those libraries. Replaces this process with it (same
-// arguments, same environment); returns only when that fails.
+// The commands that need the media libraries live in lumivault-cli-media, so that the others
+// start without loading those libraries: beside this program in a build tree, in
+// ../libexec/lumivault/ in an install tree. Replaces this process with it (same arguments, same
+// environment); returns only when that fails.
 void execAllCommandsProgram(char** argv) {
-    const QByteArray program =
-        QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/lumivault-cli-media"));
+    const QString dir = QCoreApplication::applicationDirPath();
     std::fflush(stdout);
     std::fflush(stderr);
-    ::execv(program.constData(), argv);
+    for (const QString& candidate : {dir + QStringLiteral("/lumivault-cli-media"),
+                                     dir + QStringLiteral("/../libexec/lumivault/lumivault-cli-media")}) {
+        const QByteArray program = QFile::encodeName(candidate);
+        ::execv(program.constData(), argv);
+    }
 }
 #endif
 

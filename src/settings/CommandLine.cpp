@@ -25,6 +25,19 @@ bool HasSwitch(const QStringList& args, const QString& name) {
     return false;
 }
 
+QString SwitchValue(const QStringList& args, const QString& name, bool* present) {
+    if (present) *present = false;
+    if (name.isEmpty()) return {};
+    const QString want = u'/' + name + u'=';
+    for (const QString& a : args) {
+        const QString s = slashed(a);
+        if (!s.startsWith(want)) continue;
+        if (present) *present = true;
+        return s.mid(want.size());
+    }
+    return {};
+}
+
 void SetArguments(const QStringList& args) {
     std::lock_guard lock(argsMutex);
     storedArgs() = args;

@@ -11,6 +11,10 @@ namespace CommandLine {
 // args excludes the program name.
 bool HasSwitch(const QStringList& args, const QString& name);
 
+// The value of a valued switch, given as "/Name=value" (or "Name=value"); the first one wins.
+// Empty when absent; *present tells them apart from an empty value.
+QString SwitchValue(const QStringList& args, const QString& name, bool* present = nullptr);
+
 // The process's own arguments (without the program name), set once by main().
 void SetArguments(const QStringList& args);
 QStringList Arguments();

@@ -56,10 +56,15 @@ bool IsProtectedInstallFolder(const QString& appFolder) {
 QString ComputeSettingsFolder(const SettingsFolderInputs& in) {
     if (!in.forcedFolder.isEmpty()) return absoluteFolder(in.forcedFolder);
     if (!in.envFolder.isEmpty()) return absoluteFolder(in.envFolder);
-    if (in.noinstall || !IsProtectedInstallFolder(in.appFolder)) return withSlash(in.appFolder);
+    if (in.noinstall || (!in.roamingMarker && !IsProtectedInstallFolder(in.appFolder)))
+        return withSlash(in.appFolder);
     QString base = in.xdgDataHome;
     if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = withSlash(in.homeFolder) + ".local/share";
     return withSlash(QDir::cleanPath(base)) + "Lumivault/";
+}
+
+QString RoamingMarkerPath(const QString& appFolder) {
+    return withSlash(appFolder) + QStringLiteral("lumivault.roaming");
 }
 
 QString UserDataFolder() {
@@ -84,6 +89,7 @@ QString GetSettingsFolder() {
     in.appFolder = GetAppFolder();
     in.envFolder = qEnvironmentVariable("LUMIVAULT_SETTINGS_DIR");
     in.noinstall = CommandLine::HasSwitch("noinstall");
+    in.roamingMarker = QFileInfo::exists(RoamingMarkerPath(in.appFolder));
     in.xdgDataHome = qEnvironmentVariable("XDG_DATA_HOME");
     in.homeFolder = QDir::homePath();
     const QString folder = ComputeSettingsFolder(in);

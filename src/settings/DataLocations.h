@@ -8,7 +8,8 @@
 //   1. a folder forced for this process (the CLI's --settings-dir);
 //   2. the environment variable LUMIVAULT_SETTINGS_DIR (tests and scripts);
 //   3. the switch `noinstall`: the program's own folder;
-//   4. a program folder that is not a protected install folder: the program's own folder;
+//   4. a program folder that is not a protected install folder and holds no roaming marker
+//      ("lumivault.roaming", written by the installation wizard): the program's own folder;
 //   5. otherwise $XDG_DATA_HOME/Lumivault/ (default ~/.local/share/Lumivault/).
 // A protected install folder lies under /usr, /opt or /snap, or is not writable by the user.
 namespace DataLocations {
@@ -42,7 +43,12 @@ struct SettingsFolderInputs {
     bool noinstall = false;
     QString xdgDataHome; // $XDG_DATA_HOME, may be empty
     QString homeFolder;
+    bool roamingMarker = false; // "lumivault.roaming" beside the program
 };
+// The roaming marker beside a program in appFolder: its presence keeps the settings in the
+// per-user data folder even when the program's folder is writable.
+QString RoamingMarkerPath(const QString& appFolder);
+
 // The settings folder the rule gives, ending in "/" (nothing is created).
 QString ComputeSettingsFolder(const SettingsFolderInputs& in);
 
