@@ -20,6 +20,7 @@
 
 #include "app/MainWindow.h"
 #include "app/StartupSequence.h"
+#include "app/WireMaintenance.h"
 #include "scan/ui/FileOperationCommands.h"
 #include "scan/ui/RescanCommands.h"
 #include "settings/AppContext.h"
@@ -118,8 +119,11 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
     RescanCommands::Install(window, context);
 
     // Frame generation: the panel on the "Generate Videostrips (Frames)" page.
-    sequence.add(Phase::WindowShown, "generation panel", [&context, &window](QString*) {
-        InstallGenerationPanel(window, context, libraryPage ? libraryPage->view() : nullptr);
+    sequence.add(Phase::WindowShown, "generation panel", [&context, &window, player](QString*) {
+        LibraryView* view = libraryPage ? libraryPage->view() : nullptr;
+        GenerationPanel* generation = InstallGenerationPanel(window, context, view);
+        // Maintenance: the locked-files panel and the debug page's tools.
+        InstallMaintenance(window, context, player, generation, view);
         return true;
     });
 

@@ -451,10 +451,20 @@ void GenerationPanel::getListFromFolder() {
 }
 
 void GenerationPanel::getFilesFromSelection() {
+    fillLibraryList(hooks_.selectedVideoFiles ? hooks_.selectedVideoFiles() : QList<const TVideoFile*>{});
+}
+
+void GenerationPanel::ShowLibraryFiles(const QList<const TVideoFile*>& files) {
+    fillLibraryList(files);
+    pages_->setCurrentIndex(PageLibrary);
+    refreshStatus();
+}
+
+void GenerationPanel::fillLibraryList(const QList<const TVideoFile*>& files) {
     lvGenerateFrames_List2->clear();
     QSet<QString> names;
-    if (hooks_.selectedVideoFiles) {
-        for (const TVideoFile* file : hooks_.selectedVideoFiles()) {
+    {
+        for (const TVideoFile* file : files) {
             if (!file || file->FileName.isEmpty() || !QFileInfo::exists(file->FullPath())) continue;
             const QString folded = Library::FoldName(file->FileName);
             if (names.contains(folded)) continue;

@@ -73,6 +73,9 @@ public:
     // Replaces the generation list with these files and shows the ready page (the rescan's
     // queue of unprocessed files comes here).
     void QueueFiles(const QStringList& paths);
+    // The library page listing these files (as "Regenerate Frames" lists the selection), with
+    // their generation status.
+    void ShowLibraryFiles(const QList<const TVideoFile*>& files);
     // "Process List".
     void ProcessList();
     // One file in the progress window (the library menu's "Generate Videostrip (Frames)").
@@ -98,6 +101,7 @@ private:
     void showReadyList();
     void next1();
     void getFilesFromSelection();
+    void fillLibraryList(const QList<const TVideoFile*>& files);
     void refreshStatus();
     void selectRows(int group, bool check);
     void finalStep2();

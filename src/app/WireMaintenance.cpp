@@ -1,0 +1,102 @@
+#include "app/WireMaintenance.h"
+
+#include <memory>
+
+#include <QLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+
+#include "app/MainWindow.h"
+#include "browse/ui/LibraryView.h"
+#include "frames/ui/GenerationPanel.h"
+#include "frames/ui/PlayerController.h"
+#include "library/Library.h"
+#include "library/LibraryDatabase.h"
+#include "scan/LibraryPath.h"
+#include "scan/ui/DebugTools.h"
+#include "scan/ui/MaintenancePanel.h"
+#include "settings/AppContext.h"
+#include "settings/SettingsStore.h"
+#include "util/Messages.h"
+#include "util/Strings.h"
+
+void InstallMaintenance(MainWindow& window, AppContext& context, PlayerController* player,
+                        GenerationPanel* generation, LibraryView* view) {
+    QPointer<PlayerController> playerPtr(player);
+    QPointer<GenerationPanel> generationPtr(generation);
+    QPointer<LibraryView> viewPtr(view);
+
+    MaintenancePanelHooks panelHooks;
+    panelHooks.testOpen = [playerPtr](const QString& path) {
+        if (playerPtr) playerPtr->TryLoadVideo(path);
+    };
+    // The panel, made once its hooks are set.
+    auto panelPtr = std::make_shared<QPointer<MaintenancePanel>>();
+    // Opened in the player first; only a file that opened is unlocked and generated.
+    panelHooks.testFrames = [playerPtr, generationPtr, panelPtr, &context, &window](const QString& path) {
+        if (!playerPtr) return;
+        if (playerPtr->jobRunning()) {
+            playerPtr->TryLoadVideo(path); // tells that the player is busy
+            return;
+        }
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection =
+            QObject::connect(playerPtr, &PlayerController::loadFinished, &window,
+                             [connection, generationPtr, panelPtr, path, &context, &window](bool ok) {
+                                 QObject::disconnect(*connection);
+                                 if (!ok) {
+                                     if (*panelPtr) (*panelPtr)->fill();
+                                     return;
+                                 }
+                                 QString error;
+                                 if (context.database && !context.database->SetLocked(
+                                                             Library::FileNamePart(path), false, &error)) {
+                                     Messages::ShowError(error);
+                                     return;
+                                 }
+                                 if (*panelPtr) (*panelPtr)->fill();
+                                 if (generationPtr) {
+                                     window.showPage(PageId::GenerateFrames);
+                                     generationPtr->GenerateOneFile(path);
+                                 }
+                             });
+        playerPtr->TryLoadVideo(path);
+    };
+    auto* panel = new MaintenancePanel(context, panelHooks, &window);
+    *panelPtr = panel;
+    window.enableAction(QStringLiteral("miManageLockedFiles"), [panel] { panel->open(); });
+
+    DebugToolsHooks toolHooks;
+    toolHooks.libraryRoots = [&window] {
+        const SettingsStore& store = window.settings();
+        const QString text = store.value(SettingsKeys::VideoExtensions);
+        const QString extensions =
+            Strings::TrimText(text).isEmpty() ? LibraryPaths::DefaultVideoExtensions() : text;
+        QStringList roots;
+        for (const LibraryPathRow& row :
+             LibraryPaths::FromListViewRows(store.listViewRows(SettingsKeys::MonitorPaths), extensions))
+            roots << row.folder;
+        return roots;
+    };
+    toolHooks.showFilesToGenerate = [generationPtr, &window](const QList<const TVideoFile*>& files) {
+        if (!generationPtr) return;
+        generationPtr->ShowLibraryFiles(files);
+        window.showPage(PageId::GenerateFrames);
+    };
+    toolHooks.libraryChanged = [viewPtr] {
+        if (viewPtr) viewPtr->RefilterNoDelay();
+    };
+    if (QWidget* debug = window.page(PageId::Debug); debug && debug->layout()) {
+        auto* scroll = new QScrollArea(debug);
+        scroll->setObjectName(QStringLiteral("DebugToolsScroll"));
+        scroll->setWidgetResizable(true);
+        auto* tools = new DebugTools(context, toolHooks, scroll);
+        tools->setMinimumHeight(520);
+        scroll->setWidget(tools);
+        debug->layout()->addWidget(scroll);
+        // The frames folder is fixed at the end of start-up.
+        QObject::connect(&window, &MainWindow::startupDone, tools,
+                         [tools, &context] { tools->DirectoryEdit3()->setText(context.framesPath); });
+    }
+}
