@@ -1,10 +1,9 @@
 // lumivault-cli list: the library view's rows after its search, filter and sort.
 #include "cli/CliCommand.h"
+#include "cli/ListOptions.h"
 
 #include <QCommandLineParser>
-#include <QDate>
 
-#include "browse/DateRange.h"
 #include "browse/LibraryColumns.h"
 #include "browse/LibraryRows.h"
 #include "library/Library.h"
@@ -24,23 +23,13 @@ QString Field(QString text) {
     return text;
 }
 
-bool ParseDay(const QString& text, QDate* day) {
-    *day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    return day->isValid();
-}
-
 int runList(CliContext& ctx) {
     QCommandLineParser parser;
     parser.setApplicationDescription("Prints the library view's rows: Filename, Size, Rating, Dimensions, "
                                      "Length, Date modified, Path, Tags, "
                                      "URL, separated by tabs.");
     parser.addHelpOption();
-    parser.addOption({"search", "search text (words, \"phrases\", -exclusions)", "TEXT"});
-    parser.addOption({"no-tags", "do not search in tags (files without a video are listed too)"});
-    parser.addOption({"from", "first day of the modification range (default 2000-01-01)", "YYYY-MM-DD"});
-    parser.addOption({"to", "last day of the modification range (default today)", "YYYY-MM-DD"});
-    parser.addOption({"sort", "sort by the column with this caption", "CAPTION"});
-    parser.addOption({"desc", "reverse the sort (the second click on the header)"});
+    ListOptions::Add(parser);
     if (!parser.parse(ctx.args)) {
         ctx.err << parser.errorText() << "\n";
         return CliUsageError;
@@ -54,31 +43,8 @@ int runList(CliContext& ctx) {
         return CliUsageError;
     }
 
-    LibraryFilterOptions options;
-    options.searchText = parser.value("search");
-    options.searchInTags = !parser.isSet("no-tags");
-    options.from = DateRange::FirstDay();
-    options.to = QDate::currentDate();
-    if (parser.isSet("from") && !ParseDay(parser.value("from"), &options.from)) {
-        ctx.err << "--from needs a date as YYYY-MM-DD: " << parser.value("from") << "\n";
-        return CliUsageError;
-    }
-    if (parser.isSet("to") && !ParseDay(parser.value("to"), &options.to)) {
-        ctx.err << "--to needs a date as YYYY-MM-DD: " << parser.value("to") << "\n";
-        return CliUsageError;
-    }
-    std::optional<LibraryColumn> sortColumn;
-    if (parser.isSet("sort")) {
-        LibraryColumn column;
-        if (!LibraryColumns::FromCaption(parser.value("sort"), &column)) {
-            ctx.err << "Unhandled column in sort: " << parser.value("sort") << "\n";
-            return CliUsageError;
-        }
-        sortColumn = column;
-    } else if (parser.isSet("desc")) {
-        ctx.err << "--desc needs --sort\n";
-        return CliUsageError;
-    }
+    ListRowOptions options;
+    if (!ListOptions::Read(parser, ctx, &options)) return CliUsageError;
 
     AppContext context;
     context.settingsFolder = DataLocations::GetSettingsFolder();
@@ -95,8 +61,8 @@ int runList(CliContext& ctx) {
     if (context.libraryReadOnly) return CliUsageError;
 
     LibraryRows rows;
-    rows.setSort(sortColumn, parser.isSet("desc"));
-    if (!rows.refilter(library, options)) {
+    rows.setSort(options.sortColumn, options.descending);
+    if (!rows.refilter(library, options.filter)) {
         ctx.err << "The library's files are not matched to their videos\n";
         return CliUsageError;
     }

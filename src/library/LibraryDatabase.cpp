@@ -679,6 +679,42 @@ DbResult LibraryDatabase::UpdateVideoDetails(const TVideoEntry& e, QString* mess
     return DbResult::Ok;
 }
 
+bool LibraryDatabase::UpdateKeywords(const QList<KeywordsWrite>& writes, QList<bool>* found, QString* error) {
+    const QString statement = QStringLiteral("UPDATE video_details SET keywords = ? WHERE CheckSum = ?");
+    if (!allowed(statement, error)) return false;
+    QList<bool> matched;
+    matched.reserve(writes.size());
+    QSqlDatabase conn = connection();
+    if (!conn.transaction()) {
+        setError(error, conn.lastError().text());
+        return false;
+    }
+    {
+        // One prepared statement for the batch: preparing it per row cost more than the writes.
+        QSqlQuery q(conn);
+        bool ok = q.prepare(statement);
+        for (qsizetype i = 0; ok && i < writes.size(); ++i) {
+            q.bindValue(0, writes[i].keywords);
+            q.bindValue(1, checksumValue(writes[i].checksum));
+            ok = q.exec();
+            if (ok) matched << (q.numRowsAffected() > 0);
+        }
+        if (!ok) {
+            setError(error, queryError(q));
+            q.finish();
+            conn.rollback();
+            return false;
+        }
+    }
+    if (!conn.commit()) {
+        setError(error, conn.lastError().text());
+        conn.rollback();
+        return false;
+    }
+    if (found) *found = std::move(matched);
+    return true;
+}
+
 bool LibraryDatabase::InsertVideoDetails(const QByteArray& checksum, const QString& title, QString* error) {
     return Exec(QStringLiteral("INSERT INTO video_details (CheckSum, Title) VALUES (?, ?)"),
                 {checksumValue(checksum), title}, nullptr, error);

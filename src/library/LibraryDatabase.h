@@ -120,6 +120,16 @@ public:
     // Writes the details of the first video_details row with the entry's checksum.
     // NotFound: "Video not found in database".
     DbResult UpdateVideoDetails(const TVideoEntry& entry, QString* message = nullptr);
+    // Sets keywords on every video_details row of each checksum, all in one transaction: either
+    // every write is committed or none (a failed statement or commit rolls the whole batch
+    // back and returns false with the engine's message). found[i] tells whether writes[i]
+    // matched a row; a checksum without a row is no error here (nothing is written for it).
+    struct KeywordsWrite {
+        QByteArray checksum;
+        QString keywords;
+    };
+    bool UpdateKeywords(const QList<KeywordsWrite>& writes, QList<bool>* found = nullptr,
+                        QString* error = nullptr);
     // Appends a video_details row with CheckSum and Title (used when a file's checksum has
     // no video yet).
     bool InsertVideoDetails(const QByteArray& checksum, const QString& title, QString* error = nullptr);
