@@ -20,6 +20,7 @@
 
 #include "app/MainWindow.h"
 #include "app/StartupSequence.h"
+#include "app/WireFrameBrowsing.h"
 #include "app/WireMaintenance.h"
 #include "scan/ui/FileOperationCommands.h"
 #include "scan/ui/RescanCommands.h"
@@ -112,6 +113,8 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
             }
             player->NavigateToVideoFromFrameFile(frameFn, file->FullPath(), FrameFiles::FramePositionSeconds(frameFn));
         });
+        // Frame browsing: the "Frames", "Videos" and slideshow pages, "Find Frames", "Play history".
+        InstallFrameBrowsing(window, context, *libraryPage, player);
         return true;
     });
 

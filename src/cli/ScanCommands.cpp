@@ -1,6 +1,7 @@
 // lumivault-cli paths / scan / frames: the library path rows, the library scan and the
 // generated frames of one video.
 #include "cli/CliCommand.h"
+#include "cli/FrameSearchCommands.h"
 
 #include <atomic>
 #include <csignal>
@@ -217,6 +218,10 @@ int runScan(CliContext& ctx) {
 }
 
 int runFrames(CliContext& ctx) {
+    // "frames search" and "frames random" are the frame searches; a video of that very name
+    // is reached through its path ("./search").
+    if (ctx.args.size() >= 2 && ctx.args[1] == QLatin1String("search")) return RunFramesSearch(ctx);
+    if (ctx.args.size() >= 2 && ctx.args[1] == QLatin1String("random")) return RunFramesRandom(ctx);
     if (ctx.args.size() != 2) {
         ctx.err << "Usage: frames VIDEO\n";
         return CliUsageError;
@@ -241,7 +246,11 @@ const CliRegistrar pathsCommand(
 const CliRegistrar scanCommand({"scan", "scan",
                                 "prints the files the library paths match, one full path a line", runScan});
 const CliRegistrar framesCommand(
-    {"frames", "frames VIDEO", "prints the generated frames of the video (file name or path), by frame index",
+    {"frames",
+     "frames VIDEO | frames search [--mode filename+comments|filename|comments] [--count N] [--seed N] TEXT | "
+     "frames random [--count N] [--seed N] [MASK]",
+     "prints the generated frames of the video (file name or path), by frame index, or what the two frame "
+     "searches would show",
      runFrames});
 
 } // namespace

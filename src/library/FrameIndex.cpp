@@ -1,5 +1,6 @@
 #include "library/FrameIndex.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -186,6 +187,10 @@ FrameIndex::Bucket* FrameIndex::bucketFor(const QByteArray& framesPath, const QB
     QByteArray folder = framesPath;
     if (!folder.endsWith('/')) folder += '/';
     folder += FrameFiles::FrameBucketNative(videoName) + '/';
+    return bucketAt(folder);
+}
+
+FrameIndex::Bucket* FrameIndex::bucketAt(const QByteArray& folder) {
     auto& slot = buckets_[folder];
     if (!slot) {
         slot = std::make_shared<Bucket>();
@@ -242,6 +247,47 @@ int FrameIndex::DeleteFramesOfVideo(const QByteArray& framesPath, const QByteArr
     for (quint32 dir : touched)
         b->restamp(dir);
     return deleted;
+}
+
+void FrameIndex::SelectFrames(const QByteArray& framesPath, const std::function<bool(QByteArrayView name)>& match,
+                              const std::function<void(qsizetype count, const FramePathAt& pathAt)>& pick) {
+    QByteArray root = framesPath;
+    if (!root.endsWith('/')) root += '/';
+    // The bucket folders as they are now (a bucket made since the last search is read too).
+    std::vector<QByteArray> folders;
+    if (DIR* d = opendir(root.constData())) {
+        while (const dirent* ent = readdir(d)) {
+            const char* name = ent->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            if (isDirEntry(dirfd(d), ent)) folders.push_back(root + QByteArray(name) + '/');
+        }
+        closedir(d);
+    }
+    std::sort(folders.begin(), folders.end());
+
+    QMutexLocker lock(&mutex_);
+    struct Hit {
+        const Bucket* bucket;
+        FrameRef ref;
+    };
+    std::vector<const Bucket*> buckets;
+    buckets.reserve(folders.size());
+    for (const QByteArray& folder : folders)
+        buckets.push_back(bucketAt(folder));
+    // Names are matched in the arena without copying them; only picked paths are made.
+    std::vector<Hit> hits;
+    for (const Bucket* b : buckets) {
+        for (const auto& [owner, refs] : b->byOwner) {
+            for (const FrameRef& r : refs) {
+                const std::string_view n = b->nameOf(r);
+                if (!match || match(QByteArrayView(n.data(), qsizetype(n.size())))) hits.push_back({b, r});
+            }
+        }
+    }
+    const FramePathAt pathAt = [&hits](qsizetype i) {
+        return i >= 0 && size_t(i) < hits.size() ? hits[size_t(i)].bucket->pathOf(hits[size_t(i)].ref) : QByteArray();
+    };
+    pick(qsizetype(hits.size()), pathAt);
 }
 
 FrameIndex::Bucket* FrameIndex::loadedBucketOf(const QByteArray& path, QByteArray* relative) {

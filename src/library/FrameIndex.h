@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -48,6 +49,15 @@ public:
     void NoteFrameDeleted(const QString& path);
     void NoteFrameMoved(const QString& from, const QString& to);
 
+    // Every frame of every bucket folder under framesPath (buckets read, or read again when
+    // changed, as the look-ups do) whose file name passes match: pick is called once, with the
+    // index still locked, with their count and a function giving the full path of the i-th
+    // (0 <= i < count). Frames lying in framesPath itself (not arranged yet) are not listed.
+    // match and pick must not call back into the index.
+    using FramePathAt = std::function<QByteArray(qsizetype)>;
+    void SelectFrames(const QByteArray& framesPath, const std::function<bool(QByteArrayView name)>& match,
+                      const std::function<void(qsizetype count, const FramePathAt& pathAt)>& pick);
+
     // Forgets one bucket folder (full path ending in "/") or everything.
     void InvalidateBucket(const QByteArray& bucketFolder);
     void InvalidateAll();
@@ -58,6 +68,7 @@ public:
 private:
     struct Bucket;
     Bucket* bucketFor(const QByteArray& framesPath, const QByteArray& videoName);
+    Bucket* bucketAt(const QByteArray& folder);
     Bucket* loadedBucketOf(const QByteArray& path, QByteArray* relative);
     void addLocked(const QByteArray& path);
     void removeLocked(const QByteArray& path);

@@ -86,6 +86,9 @@ public:
             c->area_->MemoVideoDetails->clear();
         });
     }
+    void PlayHistoryAdded(const QString& line) override {
+        onWindow([c = c_, line] { emit c->playHistoryAdded(line); });
+    }
     void VideoClosed() override {
         onWindow([c = c_] {
             c->area_->EnablePlayerButtons(false);

@@ -77,6 +77,8 @@ signals:
     void loadFinished(bool ok);
     void closed();
     void engineChanged(VideoEngine* engine);
+    // A line was added to the play history ("date time> path"), on the window thread.
+    void playHistoryAdded(const QString& line);
 
 private:
     class WindowView;
