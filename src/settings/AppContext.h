@@ -7,6 +7,7 @@
 class Library;
 class LibraryDatabase;
 class SettingsStore;
+class UserFrameStore;
 class VideoEngine;
 
 // Process-wide state shared by the desktop program and the CLI: data locations and flags.
@@ -30,6 +31,9 @@ public:
     // start-up steps (owned by the main window); null before and in the CLI.
     Library* library = nullptr;
     LibraryDatabase* database = nullptr;
+    // The user-frame commands over that library and connection (see library/UserFrames.h);
+    // window thread only. Null before start-up and in the CLI.
+    UserFrameStore* userFrames = nullptr;
 
     // The player's engine (the one chosen under "Video Rendering Mode"), set by start-up and
     // owned by the main window; null before and in the CLI. Window thread only.

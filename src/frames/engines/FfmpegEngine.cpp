@@ -105,6 +105,7 @@ QImage FfmpegEngine::Grab(qint64 position, QDeadlineTimer deadline, const std::a
 
 void FfmpegEngine::Seek(qint64 position) {
     position = std::max<qint64>(0, position);
+    playedToEnd_ = false;
     if (player_) {
         // Playing: start again from the new position.
         StopPlayer();
@@ -151,6 +152,10 @@ qint64 FfmpegEngine::Position() const {
 
 void FfmpegEngine::Play() {
     if (player_ || !IsOpen()) return;
+    if (playedToEnd_) {
+        playedToEnd_ = false;
+        position_ = 0;
+    }
     int64_t origin;
     {
         std::lock_guard info(infoMutex_);
@@ -162,7 +167,9 @@ void FfmpegEngine::Play() {
     connect(player_.get(), &FfmpegPlayer::pictureShown, this, &FfmpegEngine::pictureReady);
     FfmpegPlayer* player = player_.get();
     connect(player, &FfmpegPlayer::finished, this, [this, player] {
-        if (player_.get() == player) Pause();
+        if (player_.get() != player) return;
+        Pause();
+        playedToEnd_ = true;
     });
     player_->Start();
 }

@@ -56,6 +56,8 @@ private:
     QSize size_;
     GrabStats lastStats_;
     std::atomic<qint64> position_{0};
+    // The last playback ran to the end: Play starts again from 0, as the VLC engine does.
+    bool playedToEnd_ = false;
     std::atomic_int volume_{50};
 
     // Seeks of the player are served by one worker: only the newest request counts.

@@ -1,5 +1,7 @@
 #include "frames/engines/FfmpegPlayer.h"
 
+#include "frames/engines/PlayerVolume.h"
+
 #include <chrono>
 
 extern "C" {
@@ -83,7 +85,7 @@ void FfmpegPlayer::Start() {
         format.setChannelCount(kChannels);
         format.setSampleFormat(QAudioFormat::Int16);
         sink_ = new QAudioSink(QMediaDevices::defaultAudioOutput(), format, this);
-        sink_->setVolume(volume_ / 100.0);
+        sink_->setVolume(PlayerVolume::Gain(volume_));
         sink_->setBufferSize(48000 * kBytesPerFrame / 10);
         ring_.open(QIODevice::ReadOnly);
         sampleRate_ = 48000;
@@ -104,7 +106,7 @@ void FfmpegPlayer::Stop() {
 
 void FfmpegPlayer::SetVolume(int volume) {
     volume_ = volume;
-    if (sink_) sink_->setVolume(volume / 100.0);
+    if (sink_) sink_->setVolume(PlayerVolume::Gain(volume));
 }
 
 qint64 FfmpegPlayer::ClockPosition() const {

@@ -71,7 +71,7 @@ public:
     virtual void Play() = 0;
     virtual void Pause() = 0;
     virtual bool IsPlaying() const = 0;
-    // Volume 0..100 (linear).
+    // Volume 0..100, the slider value; both engines apply it on the curve of PlayerVolume.h.
     virtual void SetVolume(int volume) = 0;
     virtual int Volume() const = 0;
 

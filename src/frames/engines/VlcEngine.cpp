@@ -1,5 +1,7 @@
 #include "frames/engines/VlcEngine.h"
 
+#include "frames/engines/PlayerVolume.h"
+
 #include <chrono>
 #include <cstring>
 #include <cmath>
@@ -222,6 +224,7 @@ void VlcEngine::DisplayCb(void* opaque, void*) {
         self->lastShown_ = copy;
     }
     self->pictureCv_.notify_all();
+    if (!self->showPlayback_) return;
     const qint64 position = self->timeMs_ * 10000;
     self->surface_.SetPicture(copy, position);
     emit self->pictureReady(position);
@@ -403,7 +406,7 @@ bool VlcEngine::Open(const QString& path, QDeadlineTimer deadline, QString* erro
         }
     }
     if (ok) {
-        libvlc_audio_set_volume(player_, volume_);
+        libvlc_audio_set_volume(player_, PlayerVolume::VlcPercent(volume_));
         PauseAndWait();
         path_ = path;
         return true;
@@ -463,6 +466,7 @@ QSize VlcEngine::PictureSize() const {
 QImage VlcEngine::Grab(qint64 position, QDeadlineTimer deadline, const std::atomic_bool* cancel,
                        QString* error) {
     std::lock_guard grab(grabMutex_);
+    showPlayback_ = false;
     if (!player_) {
         if (error) *error = QStringLiteral("No video is open");
         return {};
@@ -531,6 +535,8 @@ QImage VlcEngine::CaptureFrom(qint64 ms, bool keepLast, QDeadlineTimer deadline,
     // Looking for the last picture: play through to the end fast.
     if (keepLast) libvlc_media_player_set_rate(player_, 8.0f);
     libvlc_media_player_play(player_);
+    // Every start makes a new sound stream, which the server opens at full volume.
+    libvlc_audio_set_volume(player_, PlayerVolume::VlcPercent(volume_));
     QImage picture;
     for (;;) {
         std::unique_lock lock(pictureMutex_);
@@ -601,6 +607,7 @@ qint64 VlcEngine::Position() const {
 void VlcEngine::Play() {
     std::lock_guard grab(grabMutex_);
     if (!player_) return;
+    showPlayback_ = true;
     const libvlc_state_t state = libvlc_media_player_get_state(player_);
     if (state == libvlc_Ended || state == libvlc_Stopped) {
         libvlc_media_player_stop(player_);
@@ -608,6 +615,8 @@ void VlcEngine::Play() {
     } else {
         libvlc_media_player_set_pause(player_, 0);
     }
+    // A new start (or a stream opened by a seek while paused) comes at full volume otherwise.
+    libvlc_audio_set_volume(player_, PlayerVolume::VlcPercent(volume_));
 }
 
 void VlcEngine::Pause() {
@@ -623,7 +632,7 @@ bool VlcEngine::IsPlaying() const {
 void VlcEngine::SetVolume(int volume) {
     volume_ = std::clamp(volume, 0, 100);
     std::lock_guard grab(grabMutex_);
-    if (player_) libvlc_audio_set_volume(player_, volume_);
+    if (player_) libvlc_audio_set_volume(player_, PlayerVolume::VlcPercent(volume_));
 }
 
 int VlcEngine::Volume() const {

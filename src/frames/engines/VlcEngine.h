@@ -94,6 +94,10 @@ private:
     QImage lastShown_;
     QImage beforeSeek_;
     std::atomic<qint64> timeMs_{0};
+    // The pictures libVLC displays go on the surface only while the user plays the video; a
+    // grab (and a seek while paused, which grabs) plays on in libVLC for a picture or two after
+    // its own, and those must not replace the picture asked for.
+    std::atomic_bool showPlayback_{false};
     // The display size once the open has read it: the size the picture callbacks ask for.
     std::atomic_int displayW_{0}, displayH_{0};
 };
