@@ -505,7 +505,11 @@ QImage VlcEngine::Grab(qint64 position, QDeadlineTimer deadline, const std::atom
         if (failure != QLatin1String("Canceled"))
             warnFailure(QStringLiteral("no picture at %1 ms in").arg(ms), path_, failure);
         if (error) *error = failure;
+        return picture;
     }
+    // The pictures passed on the way stay off the player's surface; the one grabbed goes on it.
+    surface_.SetPicture(picture, position);
+    emit pictureReady(position);
     return picture;
 }
 
