@@ -127,6 +127,8 @@ int runGenerate(CliContext& ctx) {
     parser.addOption(
         {QStringLiteral("frames"), QStringLiteral("exactly N frames (at least 3)"), QStringLiteral("N")});
     parser.addOption({QStringLiteral("logarithmic"), QStringLiteral("automatic count (the default)")});
+    parser.addOption({QStringLiteral("fast"), QStringLiteral("nearest keyframes, named with their own positions "
+                                                             "(FFmpeg engine; exact frames otherwise)")});
     parser.addOption({QStringLiteral("pending"), QStringLiteral("the library's files without frames")});
     parser.addOption({QStringLiteral("all"), QStringLiteral("every file of the library")});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("video files"),
@@ -272,7 +274,9 @@ int runGenerate(CliContext& ctx) {
     }
     FrameFiles::ApplyFolders(context, folders);
 
-    GenerationRun run(context, GenerationSetup::OptionsFor(kind, settings, dbPath, folders.framesPath));
+    GenerationOptions options = GenerationSetup::OptionsFor(kind, settings, dbPath, folders.framesPath);
+    options.fastKeyframes = parser.isSet(QStringLiteral("fast"));
+    GenerationRun run(context, options);
     ProgressBar bar(::isatty(STDERR_FILENO) == 1);
     QObject::connect(&run, &GenerationRun::logLine, [&](const QString& line) {
         bar.clear();
@@ -314,7 +318,7 @@ int runGenerate(CliContext& ctx) {
 const CliRegistrar
     reg({"generate",
          "generate [--engine ffmpeg|vlc] [--interval SECONDS | --interval-minutes MINUTES | --frames N | "
-         "--logarithmic] (--pending | --all | FILE...)",
+         "--logarithmic] [--fast] (--pending | --all | FILE...)",
          "generates the videostrips of files, printing the generation log", runGenerate});
 
 } // namespace

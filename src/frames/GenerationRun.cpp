@@ -6,7 +6,11 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QSet>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -40,12 +44,13 @@ public:
         bool timedOut = false;
         QImage image;
         QString error;
+        qint64 shown = -1; // keyframe grabs: the picture's own position
     };
 
     GrabPipeline(const std::vector<GrabEngine*>& engines, const QList<qint64>& positions, int timeoutMs,
-                 QDeadlineTimer fileDeadline)
+                 QDeadlineTimer fileDeadline, bool keyframes = false)
         : positions_(positions), slots_(size_t(positions.size())), timeoutMs_(timeoutMs),
-          fileDeadline_(fileDeadline), lookAhead_(int(engines.size()) + 1) {
+          fileDeadline_(fileDeadline), lookAhead_(int(engines.size()) + 1), keyframes_(keyframes) {
         for (GrabEngine* engine : engines)
             threads_.emplace_back([this, engine] { work(engine); });
     }
@@ -84,6 +89,9 @@ public:
 
 private:
     void work(GrabEngine* engine) {
+        // Fast batches go through whole libraries: their decoding gives way to the desktop.
+        // (A thread's nice value is its own on Linux; it ends with the file.)
+        if (keyframes_) ::setpriority(PRIO_PROCESS, id_t(::gettid()), 10);
         for (;;) {
             int index;
             {
@@ -97,11 +105,14 @@ private:
             QDeadlineTimer deadline(timeoutMs_);
             if (fileDeadline_ < deadline) deadline = fileDeadline_;
             QString error;
-            QImage image = engine->Grab(positions_[index], deadline, &abortFlag_, &error);
+            qint64 shown = -1;
+            QImage image = keyframes_ ? engine->GrabKeyframe(positions_[index], &shown, deadline, &abortFlag_, &error)
+                                      : engine->Grab(positions_[index], deadline, &abortFlag_, &error);
             {
                 std::lock_guard lock(mutex_);
                 Slot& slot = slots_[size_t(index)];
                 slot.done = true;
+                slot.shown = shown;
                 slot.timedOut = image.isNull() && deadline.hasExpired();
                 slot.image = std::move(image);
                 slot.error = error;
@@ -120,6 +131,7 @@ private:
     const int timeoutMs_;
     const QDeadlineTimer fileDeadline_;
     const int lookAhead_;
+    const bool keyframes_;
     std::mutex mutex_;
     std::condition_variable changed_;
     qsizetype next_ = 0;
@@ -428,10 +440,29 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
         grabbers.push_back(engines_[size_t(k)].get());
     }
 
+    // Fast strips need an engine that grabs keyframes alone and a file with a keyframe index
+    // (tried on the first position); otherwise this file is grabbed exactly.
+    bool keyframes = false;
+    if (options_.fastKeyframes) {
+        if (!first->SupportsKeyframeGrabs()) {
+            log(QStringLiteral("fast mode: this engine cannot grab keyframes alone; exact frames"));
+        } else {
+            QString probeError;
+            qint64 shown = -1;
+            QDeadlineTimer probeDeadline(options_.pictureTimeoutMs);
+            if (fileDeadline < probeDeadline) probeDeadline = fileDeadline;
+            keyframes = !first->GrabKeyframe(positions.first(), &shown, probeDeadline, nullptr, &probeError).isNull();
+            log(keyframes ? QStringLiteral("fast mode: nearest keyframes, named with their own positions")
+                          : QStringLiteral("fast mode: %1; exact frames").arg(probeError));
+        }
+    }
+
     encoder_->TakeFailures();
     bool canceled = false;
+    int written = 0;                  // frames written (fast strips may write fewer than planned)
+    QSet<qint64> shownPositions;      // fast strips: keyframes already written
     {
-        GrabPipeline pipeline(grabbers, positions, options_.pictureTimeoutMs, fileDeadline);
+        GrabPipeline pipeline(grabbers, positions, options_.pictureTimeoutMs, fileDeadline, keyframes);
         // Before a file fails: the grabs stop and the frames already queued are written.
         const auto stopPipeline = [&] {
             pipeline.Abort();
@@ -486,9 +517,22 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
                 stopPipeline();
                 throw FileError{QStringLiteral("Could not set position. Giving up file"), stored};
             }
-            const QString framePath = options_.framesPath + videoName + FrameFiles::FrameSuffix(i, pos);
+            // A keyframe's frame is named with its own position, so that everything reading
+            // positions from frame names plays from the picture it shows; a keyframe two
+            // planned positions share is written once.
+            qint64 framePos = pos;
+            if (keyframes) {
+                framePos = slot.shown;
+                if (shownPositions.contains(framePos)) {
+                    log(QStringLiteral("fast mode: frame #%1 is the keyframe of the one before").arg(i));
+                    continue;
+                }
+                shownPositions.insert(framePos);
+            }
+            ++written;
+            const QString framePath = options_.framesPath + videoName + FrameFiles::FrameSuffix(written, framePos);
             encoder_->Enqueue(slot.image, framePath);
-            emit frameQueued(i, framePath);
+            emit frameQueued(written, framePath);
             const auto failures = encoder_->TakeFailures();
             if (!failures.isEmpty()) {
                 stopPipeline();

@@ -30,6 +30,18 @@ public:
     // The exact picture at position (100-ns units); null on failure, error says why.
     virtual QImage Grab(qint64 position, QDeadlineTimer deadline, const std::atomic_bool* cancel,
                         QString* error) = 0;
+    // Fast strips (see VideoEngine::GrabKeyframe): the keyframe near position and its own
+    // position in *shown.
+    virtual bool SupportsKeyframeGrabs() const { return false; }
+    virtual QImage GrabKeyframe(qint64 position, qint64* shown, QDeadlineTimer deadline,
+                                const std::atomic_bool* cancel, QString* error) {
+        Q_UNUSED(position);
+        Q_UNUSED(shown);
+        Q_UNUSED(deadline);
+        Q_UNUSED(cancel);
+        if (error) *error = QStringLiteral("This engine cannot grab keyframes alone");
+        return {};
+    }
 };
 
 // The capture plan as the run uses it: the frame count for a length in ms (false with a
@@ -47,6 +59,11 @@ struct GenerationOptions {
     // Engines grabbing different positions of one file at once. An engine that cannot be
     // opened a second time leaves the file to the first one.
     int grabThreads = 2;
+    // Fast strips: each planned position takes the nearest keyframe (at or before it, or the
+    // next one when closer), decoded alone, and its frame file is named with the keyframe's
+    // own position; positions landing on one keyframe give one frame. An engine that cannot,
+    // or a file without a keyframe index, is grabbed exactly instead (said in the log).
+    bool fastKeyframes = false;
     int openTimeoutMs = 4000;
     int pictureTimeoutMs = 10000;
     // The whole file, from its open to its last frame, gets at most the open deadline, one

@@ -20,6 +20,11 @@ public:
                 QString* error) override {
         return engine_->Grab(position, deadline, cancel, error);
     }
+    bool SupportsKeyframeGrabs() const override { return engine_->SupportsKeyframeGrabs(); }
+    QImage GrabKeyframe(qint64 position, qint64* shown, QDeadlineTimer deadline, const std::atomic_bool* cancel,
+                        QString* error) override {
+        return engine_->GrabKeyframe(position, shown, deadline, cancel, error);
+    }
 
 private:
     std::unique_ptr<VideoEngine> engine_;

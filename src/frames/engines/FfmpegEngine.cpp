@@ -103,6 +103,18 @@ QImage FfmpegEngine::Grab(qint64 position, QDeadlineTimer deadline, const std::a
     return image;
 }
 
+QImage FfmpegEngine::GrabKeyframe(qint64 position, qint64* shown, QDeadlineTimer deadline,
+                                  const std::atomic_bool* cancel, QString* error) {
+    std::lock_guard lock(grabMutex_);
+    if (!grabber_) {
+        if (error) *error = QStringLiteral("No video is open");
+        return {};
+    }
+    QImage image = grabber_->GrabKeyframe(position, shown, deadline, cancel, error);
+    lastStats_ = grabber_->LastStats();
+    return image;
+}
+
 void FfmpegEngine::Seek(qint64 position) {
     position = std::max<qint64>(0, position);
     playedToEnd_ = false;

@@ -37,6 +37,9 @@ public:
     int Volume() const override;
 
     // Work done by the last grab.
+    bool SupportsKeyframeGrabs() const override { return true; }
+    QImage GrabKeyframe(qint64 position, qint64* shown, QDeadlineTimer deadline, const std::atomic_bool* cancel,
+                        QString* error) override;
     GrabStats LastGrabStats() const;
     double FrameRate() const;
 

@@ -210,6 +210,75 @@ QImage FfmpegGrabber::Grab(qint64 position, QDeadlineTimer deadline, const std::
     return image;
 }
 
+QImage FfmpegGrabber::GrabKeyframe(qint64 position, qint64* shown, QDeadlineTimer deadline,
+                                   const std::atomic_bool* cancel, QString* error) {
+    stats_ = {};
+    const auto fail = [&](const QString& text) {
+        if (error) *error = text;
+        return QImage();
+    };
+    if (!dec_) return fail(QStringLiteral("No video is open"));
+    input_.SetLimits(deadline, cancel);
+    AVFormatContext* fmt = input_.Format();
+    AVStream* st = fmt->streams[stream_];
+    if (avformat_index_get_entries_count(st) <= 0) return fail(QStringLiteral("The file has no keyframe index"));
+    const int64_t target = startTicks_ + av_rescale_rnd(std::max<qint64>(0, position), tbDen_,
+                                                        int64_t(tbNum_) * 10000000, AV_ROUND_DOWN);
+    // The keyframe at or before the target, or the next one when it is closer and still inside
+    // the video. Index times of some demuxers are decode times; the picture's own time is
+    // read from the decoder below.
+    const int before = av_index_search_timestamp(st, target, AVSEEK_FLAG_BACKWARD);
+    const int after = av_index_search_timestamp(st, target, 0);
+    const AVIndexEntry* key = before >= 0 ? avformat_index_get_entry(st, before) : nullptr;
+    const AVIndexEntry* next = after >= 0 ? avformat_index_get_entry(st, after) : nullptr;
+    if (next && (!key || (next->timestamp - target < target - key->timestamp &&
+                          (endTicks_ <= 0 || next->timestamp < endTicks_))))
+        key = next;
+    if (!key) return fail(QStringLiteral("The file has no keyframe index"));
+    const int64_t keyTicks = key->timestamp;
+
+    ResetDecoderState();
+    live_ = false; // the next exact grab seeks again
+    ++stats_.seeks;
+    if (av_seek_frame(fmt, stream_, keyTicks, AVSEEK_FLAG_BACKWARD) < 0 &&
+        avformat_seek_file(fmt, stream_, INT64_MIN, keyTicks, keyTicks, 0) < 0)
+        return fail(QStringLiteral("Could not seek to the keyframe"));
+    // The first keyframe packet of the stream from there, decoded alone: nothing after it.
+    for (;;) {
+        const int rc = av_read_frame(fmt, pkt_);
+        if (rc < 0) {
+            if (input_.Interrupted())
+                return fail(deadline.hasExpired() ? QStringLiteral("Timeout while reading the picture")
+                                                  : QStringLiteral("Canceled"));
+            return fail(QStringLiteral("The video ended before a keyframe"));
+        }
+        const bool wanted = pkt_->stream_index == stream_ && (pkt_->flags & AV_PKT_FLAG_KEY);
+        if (!wanted) {
+            av_packet_unref(pkt_);
+            continue;
+        }
+        ++stats_.packetsSent;
+        const int sent = avcodec_send_packet(dec_, pkt_);
+        av_packet_unref(pkt_);
+        if (sent < 0) return fail(QStringLiteral("Could not decode the keyframe: ") + AvErrorText(sent));
+        break;
+    }
+    avcodec_send_packet(dec_, nullptr);
+    drained_ = true;
+    const int got = avcodec_receive_frame(dec_, frame_);
+    if (got < 0) return fail(QStringLiteral("Could not decode the keyframe: ") + AvErrorText(got));
+    ++stats_.picturesDecoded;
+    const int64_t pts = frameTime(frame_);
+    if (shown) {
+        const int64_t ticks = pts == kNoTime ? keyTicks - startTicks_ : pts - startTicks_;
+        *shown = std::max<int64_t>(0, av_rescale_rnd(ticks, int64_t(tbNum_) * 10000000, tbDen_, AV_ROUND_UP));
+    }
+    QImage image = ToImage(frame_);
+    av_frame_unref(frame_);
+    if (image.isNull()) return fail(QStringLiteral("Could not convert the picture"));
+    return image;
+}
+
 bool FfmpegGrabber::ReceiveFrames(int64_t target, bool settled, int64_t targetPts, bool* done) {
     for (;;) {
         const int rc = avcodec_receive_frame(dec_, frame_);

@@ -34,6 +34,10 @@ public:
     bool Open(const QString& path, QDeadlineTimer deadline, QString* error);
     // See VideoEngine::Grab.
     QImage Grab(qint64 position, QDeadlineTimer deadline, const std::atomic_bool* cancel, QString* error);
+    // See VideoEngine::GrabKeyframe. Needs the demuxer's keyframe index; a file without one
+    // (raw streams, MPEG-TS) fails with "The file has no keyframe index".
+    QImage GrabKeyframe(qint64 position, qint64* shown, QDeadlineTimer deadline, const std::atomic_bool* cancel,
+                        QString* error);
     void Abort() { input_.Abort(); }
 
     double LengthMs() const { return double(durationUs_) / 1000.0; }

@@ -66,6 +66,21 @@ public:
 
     // Moves the player to position and returns at once; the picture arrives on the surface
     // and is announced by pictureReady.
+    // Fast strips: the keyframe at or before position (the next one when that is closer and
+    // inside the video), decoded alone; *shown gets that picture's own position in 100-ns
+    // units, rounded up so that an exact grab there shows the same picture. Engines that
+    // cannot say which keyframe they land on return a null picture with a reason.
+    virtual bool SupportsKeyframeGrabs() const { return false; }
+    virtual QImage GrabKeyframe(qint64 position, qint64* shown, QDeadlineTimer deadline,
+                                const std::atomic_bool* cancel, QString* error) {
+        Q_UNUSED(position);
+        Q_UNUSED(shown);
+        Q_UNUSED(deadline);
+        Q_UNUSED(cancel);
+        if (error) *error = QStringLiteral("This engine cannot grab keyframes alone");
+        return {};
+    }
+
     virtual void Seek(qint64 position) = 0;
     virtual qint64 Position() const = 0;
     virtual void Play() = 0;

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QCheckBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -82,6 +83,14 @@ FrameSettingsPage::FrameSettingsPage(QWidget* parent) : QWidget(parent) {
     grid->addWidget(rbCaptureRate_Logarithmic, 2, 0, 1, 3);
     grid->setColumnStretch(3, 1);
     layout->addLayout(grid);
+    cbFastKeyframes = new QCheckBox(QStringLiteral("Fast (nearest keyframe)"));
+    cbFastKeyframes->setObjectName(QStringLiteral("cbFastKeyframes"));
+    cbFastKeyframes->setToolTip(QStringLiteral(
+        "Each frame is the keyframe nearest its planned position, decoded alone, and is named with its own\n"
+        "position, so playing it starts at the picture shown. Much faster on large libraries; the frames are\n"
+        "not evenly spaced. FFmpeg engine only: with VLC, and for files without a keyframe index, the\n"
+        "exact frames are taken."));
+    layout->addWidget(cbFastKeyframes);
     layout->addSpacing(12);
 
     layout->addWidget(note({QStringLiteral("Changes to frame generation parameters are only valid in the "

@@ -5,6 +5,7 @@
 
 #include "frames/CapturePlan.h"
 
+class QCheckBox;
 class QComboBox;
 class QPlainTextEdit;
 class QRadioButton;
@@ -34,6 +35,8 @@ public:
     QRadioButton* rbCaptureRate_ExactFrames = nullptr;
     RealSpinEdit* edCaptureFrames = nullptr;
     QRadioButton* rbCaptureRate_Logarithmic = nullptr;
+    // Fast strips: the nearest keyframes instead of the exact planned pictures.
+    QCheckBox* cbFastKeyframes = nullptr;
 
 signals:
     // Any control changed; carries the new values.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLayout>
 
 #include "app/MainWindow.h"
@@ -168,8 +169,10 @@ GenerationOptions GenerationArea::batchOptions() const {
     const QString db =
         context_.database ? context_.database->filePath() : LibraryDatabase::PathIn(context_.settingsFolder);
     auto shared = captureSettings_;
-    return GenerationSetup::OptionsFor(
+    GenerationOptions options = GenerationSetup::OptionsFor(
         kind, GenerationSetup::PlanFor([shared] { return shared->Get(); }, atStart), db, context_.framesPath);
+    options.fastKeyframes = settingsPage_->cbFastKeyframes->isChecked();
+    return options;
 }
 
 bool GenerationArea::checkBatch() const {
