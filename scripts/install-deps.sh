@@ -9,7 +9,7 @@ PACKAGES=(
   libgl-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   libvlc-dev vlc-plugin-base libvlc-bin
-  zlib1g-dev libpng-dev
+  zlib1g-dev libpng-dev libsodium-dev
   libbenchmark-dev sqlite3 ffmpegthumbnailer
   xvfb xauth x11-apps imagemagick valgrind
 )

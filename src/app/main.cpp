@@ -9,6 +9,8 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include "settings/DataLocations.h"
 #include "settings/InstanceGuard.h"
 #include "settings/StartupFiles.h"
+#include "update/BuildInfo.h"
 #include "util/Messages.h"
 #include "util/ui/WidgetMessageSink.h"
 
@@ -70,11 +73,17 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    // Answered before a display is needed.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s\n", qPrintable(BuildInfo::GetVersionText()));
+            return 0;
+        }
     QApplication app(argc, argv);
     // The lock file records the executable's name; the title shown is "Lumi Vault".
     QApplication::setApplicationName("lumivault");
     QApplication::setApplicationDisplayName("Lumi Vault");
-    QApplication::setApplicationVersion(QStringLiteral(LUMIVAULT_VERSION));
+    QApplication::setApplicationVersion(BuildInfo::GetVersionText());
     CommandLine::SetArguments(app.arguments().mid(1));
     LongToolTips toolTips;
     app.installEventFilter(&toolTips);
