@@ -20,6 +20,7 @@
 
 #include "app/MainWindow.h"
 #include "app/StartupSequence.h"
+#include "app/WireUpdate.h"
 #include "scan/ui/FileOperationCommands.h"
 #include "scan/ui/RescanCommands.h"
 #include "settings/AppContext.h"
@@ -122,6 +123,9 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
         InstallGenerationPanel(window, context, libraryPage ? libraryPage->view() : nullptr);
         return true;
     });
+
+    // Update check and feedback: the service addresses, their menu commands, the background check.
+    InstallUpdateAndFeedback(window, context, sequence);
 
     // ---- FinishStartup, 500 ms after the first show ---------------------------------------
     // Library load on its worker thread behind the "Please wait" window. A failed load has
