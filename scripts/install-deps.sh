@@ -11,6 +11,8 @@ PACKAGES=(
   libvlc-dev vlc-plugin-base libvlc-bin
   zlib1g-dev libpng-dev libsodium-dev
   libbenchmark-dev sqlite3 ffmpegthumbnailer
+  # the update and feedback tests make a CA and run a local HTTPS server with these
+  openssl python3
   xvfb xauth x11-apps imagemagick valgrind
 )
 
