@@ -9,8 +9,10 @@ PACKAGES=(
   libgl-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   libvlc-dev vlc-plugin-base libvlc-bin
-  zlib1g-dev libpng-dev
+  zlib1g-dev libpng-dev libsodium-dev
   libbenchmark-dev sqlite3 ffmpegthumbnailer
+  # the update and feedback tests make a CA and run a local HTTPS server with these
+  openssl python3
   xvfb xauth x11-apps imagemagick valgrind
   lintian desktop-file-utils appstream
 )

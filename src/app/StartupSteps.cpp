@@ -22,6 +22,7 @@
 #include "app/StartupSequence.h"
 #include "app/WireFrameBrowsing.h"
 #include "app/WireMaintenance.h"
+#include "app/WireUpdate.h"
 #include "scan/ui/FileOperationCommands.h"
 #include "scan/ui/RescanCommands.h"
 #include "settings/AppContext.h"
@@ -129,6 +130,9 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
         InstallMaintenance(window, context, player, generation, view);
         return true;
     });
+
+    // Update check and feedback: the service addresses, their menu commands, the background check.
+    InstallUpdateAndFeedback(window, context, sequence);
 
     // ---- FinishStartup, 500 ms after the first show ---------------------------------------
     // Library load on its worker thread behind the "Please wait" window. A failed load has

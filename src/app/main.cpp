@@ -10,6 +10,8 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include "settings/DataLocations.h"
 #include "settings/InstanceGuard.h"
 #include "settings/StartupFiles.h"
+#include "update/BuildInfo.h"
 #include "util/Messages.h"
 #include "util/ui/WidgetMessageSink.h"
 
@@ -73,6 +76,12 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    // Answered before a display is needed.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s\n", qPrintable(BuildInfo::GetVersionText()));
+            return 0;
+        }
     // The elevated copy of the installation wizard runs without a window: pkexec gives it no
     // display. It installs or uninstalls as its switches say and ends with 10, 11 or 1.
     {
@@ -88,7 +97,7 @@ int main(int argc, char** argv) {
     // The lock file records the executable's name; the title shown is "Lumi Vault".
     QApplication::setApplicationName("lumivault");
     QApplication::setApplicationDisplayName("Lumi Vault");
-    QApplication::setApplicationVersion(QStringLiteral(LUMIVAULT_VERSION));
+    QApplication::setApplicationVersion(BuildInfo::GetVersionText());
     QApplication::setDesktopFileName(QStringLiteral("lumivault"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("lumivault"), QIcon(QStringLiteral(":/lumivault/lumivault.svg"))));
     CommandLine::SetArguments(app.arguments().mid(1));

@@ -11,6 +11,7 @@
 
 #include "settings/DataLocations.h"
 #include "settings/InstanceGuard.h"
+#include "update/BuildInfo.h"
 
 std::vector<CliCommand>& CliCommands() {
     static std::vector<CliCommand> commands;
@@ -20,7 +21,7 @@ std::vector<CliCommand>& CliCommands() {
 namespace {
 
 void printHelp(QTextStream& out) {
-    out << "Usage: lumivault-cli [--settings-dir DIR] COMMAND [ARGS]\n\n"
+    out << "Usage: lumivault-cli [--settings-dir DIR] COMMAND [ARGS]\n       lumivault-cli --version\n\n"
         << "The settings folder is DIR, else $LUMIVAULT_SETTINGS_DIR, else the desktop program's own.\n"
         << "Output: one record a line, fields separated by a tab. Exit status: 0 success,\n"
         << "1 usage or set-up error, 2 some items failed.\n\nCommands:\n";
@@ -64,6 +65,10 @@ int main(int argc, char** argv) {
             execAllCommandsProgram(argv); // its help lists every command
 #endif
             printHelp(out);
+            return CliOk;
+        }
+        if (opt == "--version") {
+            out << BuildInfo::GetVersionText() << "\n";
             return CliOk;
         }
         if (opt == "--settings-dir" || opt.startsWith("--settings-dir=")) {

@@ -116,6 +116,7 @@ const QList<ApprovedProperty>& SettingsStore::ApprovedProperties() {
             SettingsKeys::VideoExtensions,  SettingsKeys::MediaPlayerPath,
             SettingsKeys::VirtualDubPath,   SettingsKeys::VideoRenderingMode,
             SettingsKeys::TagsList,
+            SettingsKeys::UpdateServiceUrl, SettingsKeys::FeedbackServiceUrl,
         };
         QList<ApprovedProperty> out;
         for (const QString& e : entries) {

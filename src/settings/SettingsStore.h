@@ -31,6 +31,9 @@ inline const QString MediaPlayerPath = QStringLiteral("edMediaPlayerPath.Text");
 inline const QString VirtualDubPath = QStringLiteral("edVirtualDubPath.Text");
 inline const QString VideoRenderingMode = QStringLiteral("rgVideoRenderingMode.ItemIndex");
 inline const QString TagsList = QStringLiteral("edTagsList.Lines");
+// The https addresses of the update and feedback services (empty: not configured).
+inline const QString UpdateServiceUrl = QStringLiteral("edUpdateServiceUrl.Text");
+inline const QString FeedbackServiceUrl = QStringLiteral("edFeedbackServiceUrl.Text");
 } // namespace SettingsKeys
 
 // The settings store without widgets: the settings file "lumivault.ini" (approved control
