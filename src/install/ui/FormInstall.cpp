@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "settings/CommandLine.h"
+#include "update/BuildInfo.h"
 #include "settings/DataLocations.h"
 #include "util/LateExecute.h"
 #include "util/Messages.h"
@@ -66,7 +67,7 @@ FormInstall::FormInstall(const Installer::Identity& identity, const QStringList&
     big.setPointSizeF(big.pointSizeF() * 1.5);
     big.setBold(true);
     labelHeader_->setFont(big);
-    labelVersion_ = new QLabel(QCoreApplication::applicationVersion(), this);
+    labelVersion_ = new QLabel(BuildInfo::GetVersionText(), this);
     labelVersion_->setObjectName(QStringLiteral("LabelVersion"));
     auto* header = new QHBoxLayout;
     header->addWidget(labelHeader_, 1);
