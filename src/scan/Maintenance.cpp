@@ -237,6 +237,7 @@ FixReport FixOrphanFrames(const QList<OrphanFrame>& frames, const QList<FileSnap
         }
         FrameIndex::Shared().NoteFrameMoved(oldPath, target);
         ++report.renamed;
+        report.renamedPaths << frame.path;
     }
     return report;
 }
