@@ -27,41 +27,43 @@ void InstallMaintenance(MainWindow& window, AppContext& context, PlayerControlle
     QPointer<GenerationPanel> generationPtr(generation);
     QPointer<LibraryView> viewPtr(view);
 
-    MaintenancePanelHooks panelHooks;
-    panelHooks.testOpen = [playerPtr](const QString& path) {
-        if (playerPtr) playerPtr->TryLoadVideo(path);
-    };
     // The panel, made once its hooks are set.
     auto panelPtr = std::make_shared<QPointer<MaintenancePanel>>();
-    // Opened in the player first; only a file that opened is unlocked and generated.
-    panelHooks.testFrames = [playerPtr, generationPtr, panelPtr, &context, &window](const QString& path) {
+    // Opens the file in the player; when the open has ended, then runs and the list is refilled
+    // (a file that still fails is marked again by the player).
+    const auto openThen = [playerPtr, panelPtr, &window](const QString& path,
+                                                         std::function<void(bool)> then) {
         if (!playerPtr) return;
         if (playerPtr->jobRunning()) {
             playerPtr->TryLoadVideo(path); // tells that the player is busy
             return;
         }
         auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection =
-            QObject::connect(playerPtr, &PlayerController::loadFinished, &window,
-                             [connection, generationPtr, panelPtr, path, &context, &window](bool ok) {
-                                 QObject::disconnect(*connection);
-                                 if (!ok) {
-                                     if (*panelPtr) (*panelPtr)->fill();
-                                     return;
-                                 }
-                                 QString error;
-                                 if (context.database && !context.database->SetLocked(
-                                                             Library::FileNamePart(path), false, &error)) {
-                                     Messages::ShowError(error);
-                                     return;
-                                 }
-                                 if (*panelPtr) (*panelPtr)->fill();
-                                 if (generationPtr) {
-                                     window.showPage(PageId::GenerateFrames);
-                                     generationPtr->GenerateOneFile(path);
-                                 }
-                             });
+        *connection = QObject::connect(playerPtr, &PlayerController::loadFinished, &window,
+                                       [connection, panelPtr, then = std::move(then)](bool ok) {
+                                           QObject::disconnect(*connection);
+                                           if (then) then(ok);
+                                           if (*panelPtr) (*panelPtr)->fill();
+                                       });
         playerPtr->TryLoadVideo(path);
+    };
+    MaintenancePanelHooks panelHooks;
+    panelHooks.testOpen = [openThen](const QString& path) { openThen(path, {}); };
+    // Only a file that opened is unlocked and generated.
+    panelHooks.testFrames = [openThen, generationPtr, &context, &window](const QString& path) {
+        openThen(path, [generationPtr, path, &context, &window](bool ok) {
+            if (!ok) return;
+            QString error;
+            if (context.database &&
+                !context.database->SetLocked(Library::FileNamePart(path), false, &error)) {
+                Messages::ShowError(error);
+                return;
+            }
+            if (generationPtr) {
+                window.showPage(PageId::GenerateFrames);
+                generationPtr->GenerateOneFile(path);
+            }
+        });
     };
     auto* panel = new MaintenancePanel(context, panelHooks, &window);
     *panelPtr = panel;

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <csignal>
 
+#include <unistd.h>
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 
@@ -75,10 +77,26 @@ struct Session {
     }
 };
 
-Maintenance::Progress progress() {
+// Progress on standard error: one updated line on a terminal, a plain line every 100,000
+// items otherwise.
+Maintenance::Progress progress(CliContext& ctx) {
     Maintenance::Progress p;
     p.cancel = &interrupted;
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    p.report = [&ctx, terminal, next = qint64(100'000)](qint64 done, const QString&) mutable {
+        if (terminal) {
+            ctx.err << "\rlooked at " << done << " files" << Qt::flush;
+        } else if (done >= next) {
+            ctx.err << "looked at " << done << " files\n" << Qt::flush;
+            next += 100'000;
+        }
+    };
     return p;
+}
+
+// Clears the progress line of a terminal.
+void endProgress(CliContext& ctx) {
+    if (::isatty(STDERR_FILENO) == 1) ctx.err << "\r\033[K" << Qt::flush;
 }
 
 int cancelledStatus(CliContext& ctx) {
@@ -132,7 +150,8 @@ int unlock(CliContext& ctx, Session& s, const QStringList& files, bool all) {
 
 int orphanFrames(CliContext& ctx, Session& s, bool fix) {
     const auto files = Maintenance::SnapshotFiles(s.library);
-    const auto orphans = Maintenance::FindOrphanFrames(files, s.context().framesPath, progress());
+    const auto orphans = Maintenance::FindOrphanFrames(files, s.context().framesPath, progress(ctx));
+    endProgress(ctx);
     if (interrupted) return cancelledStatus(ctx);
     for (const auto& o : orphans)
         ctx.out << o.line() << "\n";
@@ -146,7 +165,8 @@ int orphanFrames(CliContext& ctx, Session& s, bool fix) {
 
 int withoutFrames(CliContext& ctx, Session& s) {
     const auto found = Maintenance::FindVideosWithoutFrames(Maintenance::SnapshotFiles(s.library),
-                                                            s.context().framesPath, progress());
+                                                            s.context().framesPath, progress(ctx));
+    endProgress(ctx);
     if (interrupted) return cancelledStatus(ctx);
     for (const auto& f : found)
         ctx.out << f.fullPath() << "\n";
@@ -154,8 +174,9 @@ int withoutFrames(CliContext& ctx, Session& s) {
 }
 
 int deleted(CliContext& ctx, Session& s, bool clean, bool yes) {
-    const auto listed =
-        Maintenance::FindDeletedVideos(Maintenance::SnapshotFiles(s.library), s.libraryRoots(), progress());
+    const auto listed = Maintenance::FindDeletedVideos(Maintenance::SnapshotFiles(s.library),
+                                                       s.libraryRoots(), progress(ctx));
+    endProgress(ctx);
     if (interrupted) return cancelledStatus(ctx);
     for (const auto& f : listed)
         ctx.out << f.fullPath() << "\n";

@@ -219,16 +219,6 @@ PublishResult publishWithoutReplacing(const QByteArray& source, const QByteArray
     return PublishResult::Failed;
 }
 
-// Whether the file starts with SQLite's header, i.e. is a database that a connection may
-// change the journal mode of. An empty file is not: a pragma that writes would turn it into
-// an empty database without tables, which every later start refuses.
-bool looksLikeDatabase(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    static const QByteArray header("SQLite format 3\0", 16);
-    return f.read(16) == header;
-}
-
 // Why a database could not be created, in the user's terms where the folder tells: a
 // read-only folder or a full disk is named as such (the bare error reads like a damaged
 // database), and nothing was changed either way.
@@ -403,8 +393,14 @@ bool LibraryDatabase::Open(QString* error) {
     }
     // Best effort: on a file that is not a database these fail, and CheckDatabase says so.
     // Setting the journal mode writes, so only a file that is a database already gets it.
+    // An empty file (no pages) is left alone: a pragma that writes would turn it into an empty
+    // database without tables, which every later start refuses. The file is asked through
+    // the connection, never opened a second time: closing any
+    // other descriptor of it would drop every lock this process holds on it (POSIX), and
+    // another process would then take the database for unused and delete the WAL in use.
     QSqlQuery q(db);
-    if (looksLikeDatabase(filePath_)) q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    if (q.exec(QStringLiteral("PRAGMA page_count")) && q.next() && q.value(0).toLongLong() > 0)
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     return true;
 }

@@ -37,10 +37,12 @@ bool lstatPath(const QByteArray& path, struct stat* st) {
 
 bool existsNative(const QString& path) {
     struct stat st;
-    return lstatPath(QFile::encodeName(path), &st);
+    return lstatPath(Paths::EncodeName(path), &st);
 }
 
-// The encoded file names of the records, for the ownership rule.
+// The records' file names as the frame files spell them (FrameFiles encodes video names with
+// QFile::encodeName), for the ownership rule. Paths of files on disk go through
+// Paths::EncodeName / DecodeName, which keep names that are not UTF-8.
 QSet<QByteArray> encodedNames(const QList<FileSnapshot>& files) {
     QSet<QByteArray> names;
     names.reserve(files.size());
@@ -76,7 +78,7 @@ struct Walker {
                 continue;
             }
             if (type != DT_REG) continue;
-            if ((++seen & 4095) == 0 && progress.report) progress.report(seen, QFile::decodeName(folder));
+            if ((++seen & 4095) == 0 && progress.report) progress.report(seen, Paths::DecodeName(folder));
             if (nameBytes.size() < 4 || !nameBytes.endsWith(".png")) continue;
             if (FrameFiles::FrameOwner(nameBytes, &owner)) onFrame(folder, nameBytes, owner);
         }
@@ -144,7 +146,7 @@ qint64
 WalkFrameFiles(const QString& folder,
                const std::function<void(const QByteArray&, const QByteArray&, const QByteArray&)>& onFrame,
                const Progress& progress) {
-    QByteArray root = QFile::encodeName(folder);
+    QByteArray root = Paths::EncodeName(folder);
     if (root.isEmpty()) return 0;
     if (!root.endsWith('/')) root += '/';
     Walker walker{onFrame, progress, 0, {}};
@@ -179,7 +181,7 @@ QList<OrphanFrame> FindOrphanFrames(const QList<FileSnapshot>& files, const QStr
         [&](const QByteArray& dir, const QByteArray& name, const QByteArray& owner) {
             if (owners.contains(owner)) return;
             OrphanFrame orphan;
-            orphan.path = QFile::decodeName(dir + name);
+            orphan.path = Paths::DecodeName(dir + name);
             // The record whose name is the frame's video name plus an extension (the frames of
             // old versions lacked it); of several, the last in library order.
             const QString stem = Library::FoldName(QFile::decodeName(owner)) + u'.';
@@ -192,7 +194,7 @@ QList<OrphanFrame> FindOrphanFrames(const QList<FileSnapshot>& files, const QStr
                 if (!best || it->order > best->order) best = &*it;
             }
             if (best)
-                orphan.proposal = QFile::decodeName(QFile::encodeName(best->name) + name.mid(owner.size()));
+                orphan.proposal = Paths::DecodeName(QFile::encodeName(best->name) + name.mid(owner.size()));
             out.append(orphan);
         },
         progress);
@@ -207,10 +209,10 @@ FixReport FixOrphanFrames(const QList<OrphanFrame>& frames, const QList<FileSnap
         const auto skip = [&](const QString& why) {
             report.skipped << frame.path + QStringLiteral(": ") + why;
         };
-        const QByteArray oldPath = QFile::encodeName(frame.path);
+        const QByteArray oldPath = Paths::EncodeName(frame.path);
         const qsizetype slash = oldPath.lastIndexOf('/');
         const QByteArray oldName = oldPath.mid(slash + 1);
-        const QByteArray newName = QFile::encodeName(frame.proposal);
+        const QByteArray newName = Paths::EncodeName(frame.proposal);
         QByteArray oldOwner, newOwner;
         struct stat st;
         if (!lstatPath(oldPath, &st) || !S_ISREG(st.st_mode)) {
@@ -231,12 +233,13 @@ FixReport FixOrphanFrames(const QList<OrphanFrame>& frames, const QList<FileSnap
             skip(QStringLiteral("a file of the new name exists"));
             continue;
         }
-        if (!Paths::RenameFileEnsure(frame.path, QFile::decodeName(target))) {
+        if (!Paths::RenameFileEnsure(frame.path, Paths::DecodeName(target))) {
             skip(QStringLiteral("could not be renamed"));
             continue;
         }
         FrameIndex::Shared().NoteFrameMoved(oldPath, target);
         ++report.renamed;
+        report.renamedPaths << frame.path;
     }
     return report;
 }
@@ -256,7 +259,7 @@ QList<FileSnapshot> FindVideosWithoutFrames(const QList<FileSnapshot>& files, co
     for (const FileSnapshot& f : files) {
         if (withFrames.contains(QFile::encodeName(f.fileName))) continue;
         struct stat st;
-        if (::stat(QFile::encodeName(f.fullPath()).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+        if (::stat(Paths::EncodeName(f.fullPath()).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
             st.st_size > 0)
             out.append(f);
     }
@@ -318,7 +321,7 @@ QByteArray parentOf(const QByteArray& folder) {
 }
 
 bool volumePresent(const FileSnapshot& file, const QList<QByteArray>& roots) {
-    QByteArray folder = QFile::encodeName(file.path);
+    QByteArray folder = Paths::EncodeName(file.path);
     if (!folder.endsWith('/')) folder += '/';
     QByteArray root;
     for (const QByteArray& r : roots)
@@ -344,7 +347,7 @@ QList<FileSnapshot> FindDeletedVideos(const QList<FileSnapshot>& files, const QS
                                       const Progress& progress) {
     QList<QByteArray> roots;
     for (const QString& r : libraryRoots) {
-        QByteArray bytes = QFile::encodeName(r);
+        QByteArray bytes = Paths::EncodeName(r);
         if (bytes.isEmpty()) continue;
         if (!bytes.endsWith('/')) bytes += '/';
         roots << bytes;
@@ -404,7 +407,7 @@ int CleanDeletedVideos(Library& library, LibraryDatabase& db, const QList<FileSn
 namespace {
 
 bool readableFolder(const QString& folder, QString* error) {
-    const QByteArray bytes = QFile::encodeName(folder);
+    const QByteArray bytes = Paths::EncodeName(folder);
     DIR* dir = bytes.isEmpty() ? nullptr : ::opendir(bytes.constData());
     if (!dir) {
         setError(error,

@@ -86,7 +86,8 @@ QList<OrphanFrame> FindOrphanFrames(const QList<FileSnapshot>& files, const QStr
                                     const Progress& progress = {});
 struct FixReport {
     int renamed = 0;
-    QStringList skipped; // "path: reason" for every line left as it was
+    QStringList renamedPaths; // the old paths of the renamed frames
+    QStringList skipped;      // "path: reason" for every line left as it was
 };
 // Renames every orphan frame with a proposal to it in its own folder, never replacing an
 // existing file (that line is skipped and the orphan stays). Only a file that is still a frame

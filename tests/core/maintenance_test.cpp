@@ -1,9 +1,12 @@
 // The maintenance tools: each one finds exactly what it names, decides frame ownership by the
 // frame files' own rule (look-alike names stay apart), and changes only what it listed.
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "library/FrameFiles.h"
@@ -12,6 +15,8 @@
 #include "scan/Maintenance.h"
 #include "support/LibraryFixtures.h"
 #include "support/MergeFixtures.h"
+#include "support/ScanFixtures.h"
+#include "util/Paths.h"
 
 using MergeFixtures::World;
 
@@ -207,6 +212,38 @@ private slots:
         QVERIFY(Maintenance::FindVideosWithoutFrames(Maintenance::SnapshotFiles(w.library),
                                                      w.context.framesPath, progress)
                     .isEmpty());
+    }
+
+    // Names that are not UTF-8: files are found by their own bytes (a present file is never
+    // taken for deleted), and an orphan frame in a folder with such a name is renamed in place.
+    void namesNotUtf8() {
+        QTemporaryDir tmp;
+        const QByteArray root = QFile::encodeName(tmp.path()) + "/m\xE9dia/";
+        const ScanFixtures::RemoveTreeLater cleanup(root);
+        const QString rootText = Paths::DecodeName(root);
+        QVERIFY(ScanFixtures::WriteFile(root + "caf\xE9.avi", "video"));
+        QVERIFY(ScanFixtures::WriteFile(root + "gone\xE9.avi", "video"));
+        QVERIFY(::unlink((root + "gone\xE9.avi").constData()) == 0);
+        const QList<Maintenance::FileSnapshot> files{{0, 1, Paths::DecodeName("caf\xE9.avi"), rootText},
+                                                     {1, 2, Paths::DecodeName("gone\xE9.avi"), rootText}};
+        QCOMPARE(names(Maintenance::FindDeletedVideos(files, {rootText})),
+                 QStringList({Paths::DecodeName("gone\xE9.avi")}));
+        const QByteArray frames = root + "zr_frames/";
+        QCOMPARE(names(Maintenance::FindVideosWithoutFrames(files, Paths::DecodeName(frames))),
+                 QStringList({Paths::DecodeName("caf\xE9.avi")}));
+
+        // A frame of the old naming (no extension), in the bucket, as the frame files spell it.
+        const QByteArray stem = QFile::encodeName(Paths::DecodeName("caf\xE9"));
+        const QByteArray suffix = QFile::encodeName(FrameFiles::FrameSuffix(1, 0));
+        const QByteArray bucket = frames + FrameFiles::FrameBucketNative(stem) + "/";
+        QVERIFY(ScanFixtures::WriteFile(bucket + stem + suffix, "png"));
+        const auto orphans = Maintenance::FindOrphanFrames(files, Paths::DecodeName(frames));
+        QCOMPARE(orphans.size(), 1);
+        QCOMPARE(Paths::EncodeName(orphans[0].path), bucket + stem + suffix);
+        QCOMPARE(Maintenance::FixOrphanFrames(orphans, files).renamed, 1);
+        const QByteArray renamed = bucket + QFile::encodeName(files[0].fileName) + suffix;
+        QVERIFY(::access(renamed.constData(), F_OK) == 0);
+        QVERIFY(Maintenance::FindVideosWithoutFrames(files, Paths::DecodeName(frames)).isEmpty());
     }
 
     // Processed entries without a record; cleaning clears exactly the listed entry.

@@ -172,6 +172,7 @@ private slots:
         QCOMPARE(tools.Memo2x()->toPlainText(), orphan + ">>" + proposal);
         tools.bFixOrphanFramesClick();
         QVERIFY(QFileInfo::exists(QFileInfo(orphan).path() + "/" + proposal));
+        QCOMPARE(tools.Memo2x()->toPlainText(), QString());
 
         tools.bFindVideosWithoutFramesClick();
         QVERIFY(finished.wait(60000));

@@ -244,6 +244,14 @@ void DebugTools::bFixOrphanFramesClick() {
     if (frames.isEmpty()) return;
     const Maintenance::FixReport report =
         Maintenance::FixOrphanFrames(frames, Maintenance::SnapshotFiles(*context_.library));
+    // The renamed frames leave the list; the others stay as they were.
+    const QSet<QString> renamed(report.renamedPaths.begin(), report.renamedPaths.end());
+    QStringList left;
+    for (const QString& line : lines(Memo2x_)) {
+        Maintenance::OrphanFrame frame;
+        if (!Maintenance::OrphanFrame::FromLine(line, &frame) || !renamed.contains(frame.path)) left << line;
+    }
+    Memo2x_->setPlainText(left.join(QLatin1Char('\n')));
     status_->setText(QStringLiteral("Renamed: %1, left: %2").arg(report.renamed).arg(report.skipped.size()));
     if (!report.skipped.isEmpty()) tell(report.skipped.join(QLatin1Char('\n')));
 }
