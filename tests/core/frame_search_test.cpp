@@ -215,7 +215,9 @@ private slots:
             int candidates;
         };
         const Case cases[] = {{"", 30},           {"clip.avi", 20},   {"CLIP.AVI.MP4", 10}, {"*.mkv_*", 10},
-                              {"*[1].mkv_0*", 10}, {"other", 10},      {"_005_", 3},         {"nothing", 0}};
+                              {"*[1].mkv_0*", 10}, {"other", 10},      {"_005_", 3},         {"nothing", 0},
+                              {"png", 30},        {"mp4_00", 10},     {"avi", 20},          {"I.MP", 10},
+                              {"0,0", 3}};
         for (const Case& c : cases) {
             const Result r = SearchVideostrip(table, framesPath, c.mask, 10, 5);
             QVERIFY2(r.candidates == c.candidates, c.mask);

@@ -206,14 +206,8 @@ void SlideshowPage::collect(bool startAfter) {
         if (startAfter && running()) TimerSlideShow_->start();
     });
     watcher->setFuture(QtConcurrent::run([names, framesPath, seed, cancel = collectCancel_] {
-        return SlideshowCore::Collect(
-            names,
-            [&framesPath](const QString& video) {
-                QStringList frames = FrameFiles::ListFramesOfVideo(framesPath, video);
-                FrameFiles::SortByFrameIndex(frames);
-                return frames;
-            },
-            seed, cancel.get());
+        return SlideshowCore::Collect(FrameFiles::ListFramesOfVideosSorted(framesPath, names, cancel.get()), seed,
+                                      cancel.get());
     }));
 }
 
