@@ -80,7 +80,7 @@ void FramesPage::bShowFramesClick() {
         watcher->deleteLater();
         if (id != fillId_) return; // a later fill took over
         const QList<FrameSearch::Found> found = watcher->result();
-        show(found);
+        showFound(found);
         setBusy(false);
         emit statusText(0, QStringLiteral("Ready"));
         emit filled(int(found.size()));
@@ -97,7 +97,7 @@ void FramesPage::bShowFramesClick() {
     }));
 }
 
-void FramesPage::show(const QList<FrameSearch::Found>& found) {
+void FramesPage::showFound(const QList<FrameSearch::Found>& found) {
     fpFramesTab_->setUpdatesEnabled(false);
     const Library::SnapshotList* snapshots = library_ ? &library_->snapshotsAr() : nullptr;
     for (const FrameSearch::Found& f : found) {

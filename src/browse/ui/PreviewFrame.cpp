@@ -17,7 +17,8 @@ PreviewFrame::PreviewFrame(QWidget* parent) : QWidget(parent) {
     l->setContentsMargins(2, 2, 2, 2);
     Image200_placeholder_ = new QLabel(this);
     Image200_placeholder_->setObjectName(QStringLiteral("Image200_placeholder"));
-    Image200_placeholder_->setFixedSize(kSize + 2, kSize + 26);
+    // Pictures keep their shape at 105 px high: room for a 16:9 frame.
+    Image200_placeholder_->setFixedSize(kSize * 16 / 9 + 4, kSize + 28);
     Image200_placeholder_->setFrameShape(QFrame::StyledPanel);
     l->addWidget(Image200_placeholder_);
     auto* buttons = new QHBoxLayout;
