@@ -29,14 +29,16 @@ namespace {
 constexpr int kVideos = 100'000;
 constexpr int kFramesPerVideo = 10;
 
-const char* const kWords[] = {"holiday", "beach",  "car",      "old",   "red",     "blue",    "family", "party",
-                              "wedding", "concert", "garden",  "dog",   "cat",     "snow",    "summer", "winter",
-                              "city",    "night",  "sunset",   "river", "mountain", "train",  "birthday", "school",
-                              "game",    "music",  "travel",   "museum", "market", "bridge"};
+const char* const kWords[] = {
+    "holiday",  "beach", "car",      "old",    "red",    "blue",   "family", "party",  "wedding", "concert",
+    "garden",   "dog",   "cat",      "snow",   "summer", "winter", "city",   "night",  "sunset",  "river",
+    "mountain", "train", "birthday", "school", "game",   "music",  "travel", "museum", "market",  "bridge"};
 
 QString videoName(int v) {
     const int n = int(sizeof kWords / sizeof kWords[0]);
-    return QStringLiteral("%1 %2 %3.mp4").arg(QLatin1String(kWords[v % n]), QLatin1String(kWords[(v / n) % n])).arg(v);
+    return QStringLiteral("%1 %2 %3.mp4")
+        .arg(QLatin1String(kWords[v % n]), QLatin1String(kWords[(v / n) % n]))
+        .arg(v);
 }
 
 const QStringList& videoNames() {
@@ -60,7 +62,8 @@ QString framesRoot() {
         if (access(marker.constData(), F_OK) == 0) return QFile::decodeName(frames);
         std::string cmd = "mkdir -p '" + frames.toStdString() + "'";
         if (std::system(cmd.c_str()) != 0) std::abort();
-        std::fprintf(stderr, "creating %d frame files in %s ...\n", kVideos * kFramesPerVideo, frames.constData());
+        std::fprintf(stderr, "creating %d frame files in %s ...\n", kVideos * kFramesPerVideo,
+                     frames.constData());
         for (int v = 0; v < kVideos; ++v) {
             const QString name = videoName(v);
             const QByteArray bucket = frames + QFile::encodeName(FrameFiles::FrameBucket(name)) + '/';
@@ -95,7 +98,8 @@ void BM_VideostripSearchEmptyText(benchmark::State& state) {
     quint64 seed = 0;
     qsizetype candidates = 0;
     for (auto _ : state) {
-        const auto r = FrameSearch::SearchVideostrip(FrameSearch::UserFrameTable(), framesRoot(), QString(), 10, ++seed);
+        const auto r =
+            FrameSearch::SearchVideostrip(FrameSearch::UserFrameTable(), framesRoot(), QString(), 10, ++seed);
         candidates = r.candidates;
         benchmark::DoNotOptimize(r.frames.size());
     }
@@ -108,7 +112,8 @@ void BM_VideostripSearchWord(benchmark::State& state) {
     quint64 seed = 0;
     qsizetype candidates = 0;
     for (auto _ : state) {
-        const auto r = FrameSearch::SearchVideostrip(FrameSearch::UserFrameTable(), framesRoot(), "sunset", 10, ++seed);
+        const auto r =
+            FrameSearch::SearchVideostrip(FrameSearch::UserFrameTable(), framesRoot(), "sunset", 10, ++seed);
         candidates = r.candidates;
         benchmark::DoNotOptimize(r.frames.size());
     }
@@ -122,7 +127,8 @@ void BM_FindWord(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("find failed");
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
 BENCHMARK(BM_FindWord)->UseManualTime()->Unit(benchmark::kMillisecond);

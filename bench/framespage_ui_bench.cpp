@@ -18,17 +18,21 @@ namespace {
 
 QString framesRoot() {
     const char* base = std::getenv("LUMIVAULT_BENCH_DATA");
-    return QFile::decodeName(QByteArray(base && *base ? base : "/tmp") + "/lumivault-framesearch-100k/zr_frames/");
+    return QFile::decodeName(QByteArray(base && *base ? base : "/tmp") +
+                             "/lumivault-framesearch-100k/zr_frames/");
 }
 
 QStringList videoNames() {
-    static const char* const words[] = {"holiday", "beach",  "car",      "old",   "red",     "blue",    "family", "party",
-                                        "wedding", "concert", "garden",  "dog",   "cat",     "snow",    "summer", "winter",
-                                        "city",    "night",  "sunset",   "river", "mountain", "train",  "birthday", "school",
-                                        "game",    "music",  "travel",   "museum", "market", "bridge"};
+    static const char* const words[] = {"holiday", "beach", "car",      "old",     "red",      "blue",
+                                        "family",  "party", "wedding",  "concert", "garden",   "dog",
+                                        "cat",     "snow",  "summer",   "winter",  "city",     "night",
+                                        "sunset",  "river", "mountain", "train",   "birthday", "school",
+                                        "game",    "music", "travel",   "museum",  "market",   "bridge"};
     QStringList out;
     for (int v = 0; v < 100'000; ++v)
-        out << QStringLiteral("%1 %2 %3.mp4").arg(QLatin1String(words[v % 30]), QLatin1String(words[(v / 30) % 30])).arg(v);
+        out << QStringLiteral("%1 %2 %3.mp4")
+                   .arg(QLatin1String(words[v % 30]), QLatin1String(words[(v / 30) % 30]))
+                   .arg(v);
     return out;
 }
 

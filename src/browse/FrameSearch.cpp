@@ -155,8 +155,9 @@ bool isPicture(const QString& path) {
 
 } // namespace
 
-Result SearchSnapshots(const UserFrameTable& records, const QString& snapshotsPath, const QString& videomarksPath,
-                       const QString& text, Mode mode, int count, quint64 seed, const std::atomic_bool* cancel) {
+Result SearchSnapshots(const UserFrameTable& records, const QString& snapshotsPath,
+                       const QString& videomarksPath, const QString& text, Mode mode, int count, quint64 seed,
+                       const std::atomic_bool* cancel) {
     Result result;
     const QString query = Library::FoldName(text);
     std::vector<int> candidates;
@@ -218,8 +219,8 @@ bool isPlainWord(const QString& mask) {
 
 } // namespace
 
-Result SearchVideostrip(const UserFrameTable& records, const QString& framesPath, const QString& mask, int count,
-                        quint64 seed, const std::atomic_bool* cancel) {
+Result SearchVideostrip(const UserFrameTable& records, const QString& framesPath, const QString& mask,
+                        int count, quint64 seed, const std::atomic_bool* cancel) {
     Result result;
     FrameIndex::FrameMatch match;
     const MaskSet masks(QStringList{mask}, QStringList());
@@ -230,10 +231,9 @@ Result SearchVideostrip(const UserFrameTable& records, const QString& framesPath
     // and holds only these characters: a word without "_" that has another character can lie
     // neither in it nor across its start, so only the video's name decides (and the names,
     // scattered in memory, are not read at all).
-    const bool ownPartCanMatch =
-        word.contains('_') || std::all_of(word.begin(), word.end(), [](char c) {
-            return QByteArrayView("0123456789p,.ng").contains(c);
-        });
+    const bool ownPartCanMatch = word.contains('_') || std::all_of(word.begin(), word.end(), [](char c) {
+                                     return QByteArrayView("0123456789p,.ng").contains(c);
+                                 });
     const char* lastOwner = nullptr;
     bool ownerHasWord = false;
     if (mask.isEmpty()) {
@@ -265,7 +265,8 @@ Result SearchVideostrip(const UserFrameTable& records, const QString& framesPath
                 [&](qsizetype k) {
                     const QByteArray native = pathAt(k);
                     struct stat st;
-                    if (!native.contains(".png") || ::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+                    if (!native.contains(".png") || ::stat(native.constData(), &st) != 0 ||
+                        !S_ISREG(st.st_mode))
                         return false;
                     const QString path = QFile::decodeName(native);
                     const int index = records.findUserFrame(Library::FileNamePart(path));

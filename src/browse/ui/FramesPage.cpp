@@ -101,12 +101,13 @@ void FramesPage::showFound(const QList<FrameSearch::Found>& found) {
     fpFramesTab_->setUpdatesEnabled(false);
     const Library::SnapshotList* snapshots = library_ ? &library_->snapshotsAr() : nullptr;
     for (const FrameSearch::Found& f : found) {
-        auto* frame = new TFrameX(fpFramesTab_, loaders_, f.path, f.snapshotIdx, f.hint, f.hint, kMediumPicture,
-                                  kMediumPicture, QImage(), snapshots);
+        auto* frame = new TFrameX(fpFramesTab_, loaders_, f.path, f.snapshotIdx, f.hint, f.hint,
+                                  kMediumPicture, kMediumPicture, QImage(), snapshots);
         frame->resize(kMediumPicture, kMediumHeight);
         connect(frame, &TFrameX::imageSet, fpFramesTab_, &FlowPanel::relayout);
         connect(frame, &TFrameX::clicked, this, [this](TFrameX* x) { emit frameClicked(x->frameFn()); });
-        connect(frame, &TFrameX::doubleClicked, this, [this](TFrameX* x) { emit frameDoubleClicked(x->frameFn()); });
+        connect(frame, &TFrameX::doubleClicked, this,
+                [this](TFrameX* x) { emit frameDoubleClicked(x->frameFn()); });
         connect(frame, &TFrameX::contextMenuRequested, this,
                 [this](TFrameX* x, const QPoint& pos) { emit frameContextMenu(x->frameFn(), pos); });
         fpFramesTab_->addItem(frame);

@@ -50,12 +50,14 @@ void PreviewFrame::LoadPreviewFrame(const QString& frameFn) {
     }
     const QString hint = library_ ? FrameFiles::UserFrameHint(library_->snapshotsAr(), frameFn, -1)
                                   : Library::FileNamePart(frameFn);
-    Image200_y_ = new TFrameX(Image200_placeholder_, loaders_, frameFn, -1, hint, FrameFiles::FramePositionHms(frameFn),
-                              kSize, kSize, QImage(), library_ ? &library_->snapshotsAr() : nullptr);
+    Image200_y_ =
+        new TFrameX(Image200_placeholder_, loaders_, frameFn, -1, hint, FrameFiles::FramePositionHms(frameFn),
+                    kSize, kSize, QImage(), library_ ? &library_->snapshotsAr() : nullptr);
     Image200_y_->setProperty("tag", 100);
     Image200_y_->move(1, 1);
     Image200_y_->show();
-    connect(Image200_y_, &TFrameX::doubleClicked, this, [this](TFrameX* f) { emit frameDoubleClicked(f->frameFn()); });
+    connect(Image200_y_, &TFrameX::doubleClicked, this,
+            [this](TFrameX* f) { emit frameDoubleClicked(f->frameFn()); });
     connect(Image200_y_, &TFrameX::contextMenuRequested, this,
             [this](TFrameX* f, const QPoint& pos) { emit frameContextMenu(f->frameFn(), pos); });
     lastPreviewFrameFn_ = frameFn;
