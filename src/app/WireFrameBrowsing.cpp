@@ -55,7 +55,8 @@ public:
             return;
         }
         if (player_)
-            player_->NavigateToVideoFromFrameFile(frameFn, file->FullPath(), FrameFiles::FramePositionSeconds(frameFn));
+            player_->NavigateToVideoFromFrameFile(frameFn, file->FullPath(),
+                                                  FrameFiles::FramePositionSeconds(frameFn));
         if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) LaunchFrameExternally(frameFn);
     }
 
@@ -79,7 +80,8 @@ public:
     // A double click on a thumbnail: external with Ctrl, Shift or Alt held.
     void frameDoubleClicked(const QString& frameFn) {
         clickedFrameFn = frameFn;
-        if (QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier))
+        if (QGuiApplication::keyboardModifiers() &
+            (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier))
             LaunchFrameExternally(frameFn);
         else
             NavigateToVideoFromFrameFile(frameFn);
@@ -101,7 +103,8 @@ QStringList rowNames(LibraryView* view, bool fullPaths) {
 
 } // namespace
 
-void InstallFrameBrowsing(MainWindow& window, AppContext& context, LibraryPage& libraryPage, PlayerController* player) {
+void InstallFrameBrowsing(MainWindow& window, AppContext& context, LibraryPage& libraryPage,
+                          PlayerController* player) {
     LibraryView* view = libraryPage.view();
     FrameStrips* strips = libraryPage.strips();
     Library* library = context.library;
@@ -149,21 +152,26 @@ void InstallFrameBrowsing(MainWindow& window, AppContext& context, LibraryPage& 
     window.setPageContent(PageId::SlideShow, slides);
 
     for (QObject* o : std::initializer_list<QObject*>{find, frames, videos, slides}) {
-        if (auto* f = qobject_cast<FindFramesPanel*>(o)) QObject::connect(f, &FindFramesPanel::statusText, &window, status);
-        if (auto* f = qobject_cast<FramesPage*>(o)) QObject::connect(f, &FramesPage::statusText, &window, status);
-        if (auto* f = qobject_cast<VideosPage*>(o)) QObject::connect(f, &VideosPage::statusText, &window, status);
-        if (auto* f = qobject_cast<SlideshowPage*>(o)) QObject::connect(f, &SlideshowPage::statusText, &window, status);
+        if (auto* f = qobject_cast<FindFramesPanel*>(o))
+            QObject::connect(f, &FindFramesPanel::statusText, &window, status);
+        if (auto* f = qobject_cast<FramesPage*>(o))
+            QObject::connect(f, &FramesPage::statusText, &window, status);
+        if (auto* f = qobject_cast<VideosPage*>(o))
+            QObject::connect(f, &VideosPage::statusText, &window, status);
+        if (auto* f = qobject_cast<SlideshowPage*>(o))
+            QObject::connect(f, &SlideshowPage::statusText, &window, status);
     }
 
     // The loaders and the frame folders exist once start-up has finished.
-    QObject::connect(&window, &MainWindow::startupDone, &window, [&context, &libraryPage, frames, videos, slides, find, preview] {
-        frames->setLoaders(libraryPage.loaders());
-        videos->setLoaders(libraryPage.loaders());
-        preview->setLoaders(libraryPage.loaders());
-        slides->setFramesPath(context.framesPath);
-        find->setFolders(context.framesPath, context.snapshotsPath, context.videomarksPath);
-        if (frames->frames().isEmpty() && frames->isVisible()) frames->bShowFramesClick();
-    });
+    QObject::connect(&window, &MainWindow::startupDone, &window,
+                     [&context, &libraryPage, frames, videos, slides, find, preview] {
+                         frames->setLoaders(libraryPage.loaders());
+                         videos->setLoaders(libraryPage.loaders());
+                         preview->setLoaders(libraryPage.loaders());
+                         slides->setFramesPath(context.framesPath);
+                         find->setFolders(context.framesPath, context.snapshotsPath, context.videomarksPath);
+                         if (frames->frames().isEmpty() && frames->isVisible()) frames->bShowFramesClick();
+                     });
 
     // ---- the navigation bar ----
     auto focusLibrarySearch = [view] {
@@ -189,8 +197,8 @@ void InstallFrameBrowsing(MainWindow& window, AppContext& context, LibraryPage& 
             if (window.currentPage() == PageId::FramesV) videos->ShowVideoPreviews(videos->randomize());
         });
         QObject::connect(view, &LibraryView::filterPassDone, slides, [slides] { slides->clearLists(); });
-        view->addRowAction(QStringLiteral("piSlideshow"), QStringLiteral("Slideshow"), LibraryView::RowRule::ExactlyOne,
-                           [&window, view, slides] {
+        view->addRowAction(QStringLiteral("piSlideshow"), QStringLiteral("Slideshow"),
+                           LibraryView::RowRule::ExactlyOne, [&window, view, slides] {
                                QStringList names;
                                for (const TVideoFile* f : view->GetSelectedVideoFiles())
                                    names << f->FileName;
@@ -221,12 +229,15 @@ void InstallFrameBrowsing(MainWindow& window, AppContext& context, LibraryPage& 
     QObject::connect(preview, &PreviewFrame::frameContextMenu, nav, popupMenu);
     QObject::connect(preview, &PreviewFrame::playRequested, nav,
                      [nav](const QString& frameFn) { nav->NavigateToVideoFromFrameFile(frameFn); });
-    QObject::connect(preview, &PreviewFrame::viewVideoFramesRequested, strips, [nav, strips](const QString& frameFn) {
-        QString name;
-        if (TVideoFile* file = nav->videoOf(frameFn, &name)) strips->ShowSelectedVideoFrames(file->FullPath());
+    QObject::connect(preview, &PreviewFrame::viewVideoFramesRequested, strips,
+                     [nav, strips](const QString& frameFn) {
+                         QString name;
+                         if (TVideoFile* file = nav->videoOf(frameFn, &name))
+                             strips->ShowSelectedVideoFrames(file->FullPath());
+                     });
+    QObject::connect(videos, &VideosPage::previewClicked, nav, [nav](const QString& frameFn) {
+        nav->LocateVideoInLibraryFromFrameFile(frameFn, false);
     });
-    QObject::connect(videos, &VideosPage::previewClicked, nav,
-                     [nav](const QString& frameFn) { nav->LocateVideoInLibraryFromFrameFile(frameFn, false); });
     QObject::connect(videos, &VideosPage::previewDoubleClicked, nav,
                      [nav](const QString& frameFn) { nav->NavigateToVideoFromFrameFile(frameFn); });
     QObject::connect(videos, &VideosPage::playInternally, nav,
@@ -235,8 +246,9 @@ void InstallFrameBrowsing(MainWindow& window, AppContext& context, LibraryPage& 
                      [nav](const QString& frameFn) { nav->LaunchFrameExternally(frameFn); });
     QObject::connect(videos, &VideosPage::locateInExplorer, nav,
                      [](const QString& videoFn) { FileManager::LocateInFileManager(videoFn); });
-    QObject::connect(videos, &VideosPage::locateInLibrary, nav,
-                     [nav](const QString& frameFn) { nav->LocateVideoInLibraryFromFrameFile(frameFn, true); });
+    QObject::connect(videos, &VideosPage::locateInLibrary, nav, [nav](const QString& frameFn) {
+        nav->LocateVideoInLibraryFromFrameFile(frameFn, true);
+    });
     QObject::connect(slides, &SlideshowPage::goToVideoRequested, nav,
                      [nav](const QString& frameFn) { nav->NavigateToVideoFromFrameFile(frameFn); });
     QObject::connect(slides, &SlideshowPage::launchExternallyRequested, nav,
@@ -246,15 +258,16 @@ void InstallFrameBrowsing(MainWindow& window, AppContext& context, LibraryPage& 
     if (player)
         QObject::connect(player, &PlayerController::playHistoryAdded, history,
                          [history](const QString& line) { history->addItem(line); });
-    QObject::connect(history, &QListWidget::itemDoubleClicked, nav, [nav, library, player](QListWidgetItem* item) {
-        const QString text = item->text();
-        const qsizetype gt = text.indexOf(u'>');
-        if (gt < 0) return;
-        const QString path = text.mid(gt + 1).trimmed();
-        TVideoFile* file = library ? library->FindVideoFileByName(path) : nullptr;
-        if (file && player)
-            player->TryLoadVideo(file->FullPath());
-        else
-            nav->NavigateToVideoFromFrameFile(path);
-    });
+    QObject::connect(history, &QListWidget::itemDoubleClicked, nav,
+                     [nav, library, player](QListWidgetItem* item) {
+                         const QString text = item->text();
+                         const qsizetype gt = text.indexOf(u'>');
+                         if (gt < 0) return;
+                         const QString path = text.mid(gt + 1).trimmed();
+                         TVideoFile* file = library ? library->FindVideoFileByName(path) : nullptr;
+                         if (file && player)
+                             player->TryLoadVideo(file->FullPath());
+                         else
+                             nav->NavigateToVideoFromFrameFile(path);
+                     });
 }

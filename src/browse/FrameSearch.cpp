@@ -1,5 +1,6 @@
 #include "browse/FrameSearch.h"
 
+#include <algorithm>
 #include <limits>
 #include <random>
 
@@ -154,8 +155,9 @@ bool isPicture(const QString& path) {
 
 } // namespace
 
-Result SearchSnapshots(const UserFrameTable& records, const QString& snapshotsPath, const QString& videomarksPath,
-                       const QString& text, Mode mode, int count, quint64 seed, const std::atomic_bool* cancel) {
+Result SearchSnapshots(const UserFrameTable& records, const QString& snapshotsPath,
+                       const QString& videomarksPath, const QString& text, Mode mode, int count, quint64 seed,
+                       const std::atomic_bool* cancel) {
     Result result;
     const QString query = Library::FoldName(text);
     std::vector<int> candidates;
@@ -187,17 +189,75 @@ Result SearchSnapshots(const UserFrameTable& records, const QString& snapshotsPa
     return result;
 }
 
-Result SearchVideostrip(const UserFrameTable& records, const QString& framesPath, const QString& mask, int count,
-                        quint64 seed, const std::atomic_bool* cancel) {
+namespace {
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
+
+// Whether text contains word (already lower-cased), ASCII letters folded.
+bool containsFolded(QByteArrayView text, const QByteArray& word) {
+    const qsizetype n = word.size();
+    if (n == 0) return true;
+    const char first = word[0];
+    for (qsizetype i = 0; i + n <= text.size(); ++i) {
+        if (lowerAscii(text[i]) != first) continue;
+        qsizetype k = 1;
+        while (k < n && lowerAscii(text[i + k]) == word[k])
+            ++k;
+        if (k == n) return true;
+    }
+    return false;
+}
+
+// A mask the scanner reads as "contained anywhere": no "*", "?", "[" or "]".
+bool isPlainWord(const QString& mask) {
+    for (QChar c : mask)
+        if (c == u'*' || c == u'?' || c == u'[' || c == u']') return false;
+    return true;
+}
+
+} // namespace
+
+Result SearchVideostrip(const UserFrameTable& records, const QString& framesPath, const QString& mask,
+                        int count, quint64 seed, const std::atomic_bool* cancel) {
     Result result;
-    const MaskSet masks(mask.isEmpty() ? QStringList() : QStringList{mask}, QStringList());
-    FrameIndex::Shared().SelectFrames(
-        QFile::encodeName(framesPath),
-        [&masks, cancel](QByteArrayView name) {
+    FrameIndex::FrameMatch match;
+    const MaskSet masks(QStringList{mask}, QStringList());
+    const QByteArray word = Library::FoldName(mask).toUtf8();
+    // The video's name is the start of each of its frames' names: a plain word found in it is
+    // found in all of them, and otherwise only the part of a name past its start can hold it.
+    // A frame's own part ("_" + digits + "_p" + digits + "," + digits + ".png") starts with "_"
+    // and holds only these characters: a word without "_" that has another character can lie
+    // neither in it nor across its start, so only the video's name decides (and the names,
+    // scattered in memory, are not read at all).
+    const bool ownPartCanMatch = word.contains('_') || std::all_of(word.begin(), word.end(), [](char c) {
+                                     return QByteArrayView("0123456789p,.ng").contains(c);
+                                 });
+    const char* lastOwner = nullptr;
+    bool ownerHasWord = false;
+    if (mask.isEmpty()) {
+        // every frame
+    } else if (isPlainWord(mask)) {
+        match = [&](QByteArrayView owner, QByteArrayView name) {
+            if (cancel && cancel->load(std::memory_order_relaxed)) return false;
+            if (owner.data() != lastOwner) {
+                lastOwner = owner.data();
+                ownerHasWord = containsFolded(owner, word);
+            }
+            if (ownerHasWord) return true;
+            if (!ownPartCanMatch) return false;
+            const qsizetype from = std::max<qsizetype>(0, owner.size() - word.size() + 1);
+            return containsFolded(name.sliced(std::min(from, name.size())), word);
+        };
+    } else {
+        match = [&masks, cancel](QByteArrayView, QByteArrayView name) {
             if (cancel && cancel->load(std::memory_order_relaxed)) return false;
             return masks.accepts(QByteArray::fromRawData(name.data(), name.size()));
-        },
-        [&](qsizetype total, const FrameIndex::FramePathAt& pathAt) {
+        };
+    }
+    FrameIndex::Shared().SelectFrames(
+        QFile::encodeName(framesPath), match, [&](qsizetype total, const FrameIndex::FramePathAt& pathAt) {
             result.candidates = total;
             SeededRandom random(seed);
             DrawWithoutReplacement(
@@ -205,7 +265,8 @@ Result SearchVideostrip(const UserFrameTable& records, const QString& framesPath
                 [&](qsizetype k) {
                     const QByteArray native = pathAt(k);
                     struct stat st;
-                    if (!native.contains(".png") || ::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+                    if (!native.contains(".png") || ::stat(native.constData(), &st) != 0 ||
+                        !S_ISREG(st.st_mode))
                         return false;
                     const QString path = QFile::decodeName(native);
                     const int index = records.findUserFrame(Library::FileNamePart(path));

@@ -49,7 +49,8 @@ private:
 // take(i) says whether candidate i was taken (shown); the draw stops once more than count were
 // taken, when every candidate was drawn, or when cancel is set.
 void DrawWithoutReplacement(qsizetype candidates, int count, SeededRandom& random,
-                            const std::function<bool(qsizetype)>& take, const std::atomic_bool* cancel = nullptr);
+                            const std::function<bool(qsizetype)>& take,
+                            const std::atomic_bool* cancel = nullptr);
 
 // What a worker needs of the user-frame records, copied on the window thread (the texts are
 // shared, not copied). Indexes are those of Library::snapshotsAr().
@@ -89,7 +90,7 @@ struct Found {
 };
 
 struct Result {
-    QList<Found> frames;   // in the order drawn, at most count + 1
+    QList<Found> frames; // in the order drawn, at most count + 1
     qsizetype candidates = 0;
     bool cancelled = false;
 };
@@ -98,7 +99,8 @@ struct Result {
 // all its frames, until more than 100 frames were collected (checked after each row).
 QList<Found> CollectFramesPage(const QStringList& videoNames, bool randomize,
                                const std::function<QStringList(const QString&)>& framesOf,
-                               const UserFrameTable& records, quint64 seed, const std::atomic_bool* cancel = nullptr);
+                               const UserFrameTable& records, quint64 seed,
+                               const std::atomic_bool* cancel = nullptr);
 constexpr int kFramesPageLimit = 100;
 
 // The rows the "Videos" page shows: at most max of rowCount, at random or the first ones.
@@ -111,14 +113,14 @@ constexpr int kMaxCount = 200;
 // "My snapshots": the records (all types) whose file name and/or comment contains the text
 // (ASCII letters folded; an empty text takes every record), drawn at random; a drawn record
 // whose picture is missing (or whose name lacks ".png") is passed over.
-Result SearchSnapshots(const UserFrameTable& records, const QString& snapshotsPath, const QString& videomarksPath,
-                       const QString& text, Mode mode, int count, quint64 seed,
+Result SearchSnapshots(const UserFrameTable& records, const QString& snapshotsPath,
+                       const QString& videomarksPath, const QString& text, Mode mode, int count, quint64 seed,
                        const std::atomic_bool* cancel = nullptr);
 
 // "Videostrip (Automatic) frames": the generated frames whose file name passes the text as an
 // include mask under the scanner's rules (no "*": contained anywhere; empty: every frame),
 // drawn at random from the frame index; a drawn frame that no longer exists is passed over.
-Result SearchVideostrip(const UserFrameTable& records, const QString& framesPath, const QString& mask, int count,
-                        quint64 seed, const std::atomic_bool* cancel = nullptr);
+Result SearchVideostrip(const UserFrameTable& records, const QString& framesPath, const QString& mask,
+                        int count, quint64 seed, const std::atomic_bool* cancel = nullptr);
 
 } // namespace FrameSearch

@@ -10,19 +10,32 @@ namespace SlideshowCore {
 
 Lists Collect(const QStringList& videoNames, const FrameLister& framesOf, quint64 seed,
               const std::atomic_bool* cancel) {
+    QList<QStringList> perRow;
+    perRow.reserve(videoNames.size());
+    for (const QString& name : videoNames) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) break;
+        perRow << framesOf(name);
+    }
+    return Collect(perRow, seed, cancel);
+}
+
+Lists Collect(const QList<QStringList>& framesPerRow, quint64 seed, const std::atomic_bool* cancel) {
     Lists out;
+    if (cancel && cancel->load(std::memory_order_relaxed)) {
+        out.cancelled = true;
+        return out;
+    }
     // Each row's frames as a run [start, end) of the plain list.
     std::vector<std::pair<qsizetype, qsizetype>> runs;
-    runs.reserve(size_t(videoNames.size()));
-    for (const QString& name : videoNames) {
-        if (cancel && cancel->load(std::memory_order_relaxed)) {
-            out = Lists();
-            out.cancelled = true;
-            return out;
-        }
-        const qsizetype start = out.plain.size();
-        out.plain += framesOf(name);
-        if (out.plain.size() > start) runs.emplace_back(start, out.plain.size());
+    runs.reserve(size_t(framesPerRow.size()));
+    qsizetype total = 0;
+    for (const QStringList& frames : framesPerRow)
+        total += frames.size();
+    out.plain.reserve(total);
+    for (const QStringList& frames : framesPerRow) {
+        if (frames.isEmpty()) continue;
+        runs.emplace_back(out.plain.size(), out.plain.size() + frames.size());
+        out.plain += frames;
     }
     if (out.plain.isEmpty()) return out;
 

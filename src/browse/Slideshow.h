@@ -29,6 +29,8 @@ using FrameLister = std::function<QStringList(const QString& videoName)>;
 // videoNames: the listed rows' file names, in row order (a name listed twice counts twice).
 Lists Collect(const QStringList& videoNames, const FrameLister& framesOf, quint64 seed,
               const std::atomic_bool* cancel = nullptr);
+// The same from each row's frames, already listed (FrameFiles::ListFramesOfVideosSorted).
+Lists Collect(const QList<QStringList>& framesPerRow, quint64 seed, const std::atomic_bool* cancel = nullptr);
 
 enum class Order { Plain, RandomFrames, RandomVideo };
 

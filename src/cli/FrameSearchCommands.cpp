@@ -35,11 +35,14 @@ struct Common {
 // Parses --count, --seed and the one optional text; false (with the message) on a usage error.
 bool parseCommon(QCommandLineParser& parser, CliContext& ctx, const QString& usage, Common* out) {
     parser.addHelpOption();
-    parser.addOption({"count", QStringLiteral("N: more than N frames are shown, as in the count box (%1 to %2, default 10)")
-                                   .arg(FrameSearch::kMinCount)
-                                   .arg(FrameSearch::kMaxCount),
-                      "N", "10"});
-    parser.addOption({"seed", "the random draw's seed: the same seed gives the same frames in the same order", "N"});
+    parser.addOption(
+        {"count",
+         QStringLiteral("N: more than N frames are shown, as in the count box (%1 to %2, default 10)")
+             .arg(FrameSearch::kMinCount)
+             .arg(FrameSearch::kMaxCount),
+         "N", "10"});
+    parser.addOption(
+        {"seed", "the random draw's seed: the same seed gives the same frames in the same order", "N"});
     QStringList args = ctx.args;
     args.removeAt(1); // "frames search" -> one command word for the parser
     if (!parser.parse(args)) {
@@ -53,14 +56,15 @@ bool parseCommon(QCommandLineParser& parser, CliContext& ctx, const QString& usa
     bool ok = false;
     out->count = parser.value("count").toInt(&ok);
     if (!ok || out->count < FrameSearch::kMinCount || out->count > FrameSearch::kMaxCount) {
-        ctx.err << "--count needs a whole number from " << FrameSearch::kMinCount << " to " << FrameSearch::kMaxCount
-                << ": " << parser.value("count") << "\n";
+        ctx.err << "--count needs a whole number from " << FrameSearch::kMinCount << " to "
+                << FrameSearch::kMaxCount << ": " << parser.value("count") << "\n";
         return false;
     }
     if (parser.isSet("seed")) {
         out->seed = parser.value("seed").toULongLong(&ok);
         if (!ok) {
-            ctx.err << "--seed needs a whole number from 0 to 18446744073709551615: " << parser.value("seed") << "\n";
+            ctx.err << "--seed needs a whole number from 0 to 18446744073709551615: " << parser.value("seed")
+                    << "\n";
             return false;
         }
     } else {
@@ -89,8 +93,8 @@ int RunFramesSearch(CliContext& ctx) {
     const QString usage = QStringLiteral(
         "Usage: frames search [--mode filename+comments|filename|comments] [--count N] [--seed N] TEXT");
     QCommandLineParser parser;
-    parser.addOption({"mode", "where TEXT is looked for: filename+comments (default), filename or comments", "MODE",
-                      "filename+comments"});
+    parser.addOption({"mode", "where TEXT is looked for: filename+comments (default), filename or comments",
+                      "MODE", "filename+comments"});
     Common common;
     if (!parseCommon(parser, ctx, usage, &common)) return parser.isSet("help") ? CliOk : CliUsageError;
     FrameSearch::Mode mode;
@@ -115,8 +119,8 @@ int RunFramesSearch(CliContext& ctx) {
     for (const QString& m : messages)
         ctx.err << m << "\n";
     const FrameSearch::UserFrameTable table(library.snapshotsAr());
-    const FrameSearch::Result r = FrameSearch::SearchSnapshots(table, f.snapshotsPath, f.videomarksPath, common.text,
-                                                               mode, common.count, common.seed);
+    const FrameSearch::Result r = FrameSearch::SearchSnapshots(table, f.snapshotsPath, f.videomarksPath,
+                                                               common.text, mode, common.count, common.seed);
     for (const FrameSearch::Found& found : r.frames)
         writePathLine(ctx, found.path);
     std::fflush(stdout);
@@ -132,8 +136,8 @@ int RunFramesRandom(CliContext& ctx) {
     const FrameFiles::FrameFolders f = folders(ctx, &ok);
     if (!ok) return CliUsageError;
     // Only paths are printed: the user-frame records (for hints) are not needed.
-    const FrameSearch::Result r =
-        FrameSearch::SearchVideostrip(FrameSearch::UserFrameTable(), f.framesPath, common.text, common.count, common.seed);
+    const FrameSearch::Result r = FrameSearch::SearchVideostrip(FrameSearch::UserFrameTable(), f.framesPath,
+                                                                common.text, common.count, common.seed);
     for (const FrameSearch::Found& found : r.frames)
         writePathLine(ctx, found.path);
     std::fflush(stdout);

@@ -351,6 +351,94 @@ int ArrangeFrameFiles(const QString& framesPath) {
     return moved;
 }
 
+namespace {
+
+// The numbers of a frame name for sorting, read without copies; false when the name is not a
+// frame name or a number has more digits than fit (those are sorted by SortByFrameIndex).
+struct FrameNumbers {
+    quint64 index = 0, seconds = 0, fraction = 0;
+};
+bool readNumber(const char* s, qsizetype from, qsizetype to, quint64* out) {
+    while (from < to && s[from] == '0')
+        ++from;
+    if (to - from > 18) return false;
+    quint64 v = 0;
+    for (qsizetype i = from; i < to; ++i)
+        v = v * 10 + quint64(s[i] - '0');
+    *out = v;
+    return true;
+}
+bool frameNumbers(const QByteArray& path, FrameNumbers* n) {
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray name = QByteArray::fromRawData(path.constData() + slash + 1, path.size() - slash - 1);
+    const char* s = name.constData();
+    qsizetype i = name.size();
+    if (i < 4 || std::memcmp(s + i - 4, ".png", 4) != 0) return false;
+    i -= 4;
+    const qsizetype fractionEnd = i;
+    for (int k = 0; k < 7; ++k, --i)
+        if (i == 0 || !isDigit(s[i - 1])) return false;
+    const qsizetype fractionStart = i;
+    if (i == 0 || s[i - 1] != ',') return false;
+    --i;
+    const qsizetype secondsEnd = i;
+    while (i > 0 && isDigit(s[i - 1]))
+        --i;
+    const qsizetype secondsStart = i;
+    if (secondsStart == secondsEnd || i < 2 || s[i - 1] != 'p' || s[i - 2] != '_') return false;
+    i -= 2;
+    const qsizetype indexEnd = i;
+    while (i > 0 && isDigit(s[i - 1]))
+        --i;
+    if (indexEnd - i < 3 || i < 2 || s[i - 1] != '_') return false;
+    return readNumber(s, i, indexEnd, &n->index) && readNumber(s, secondsStart, secondsEnd, &n->seconds) &&
+           readNumber(s, fractionStart, fractionEnd, &n->fraction);
+}
+
+} // namespace
+
+QList<QStringList> ListFramesOfVideosSorted(const QString& framesPath, const QStringList& videos,
+                                            const std::atomic_bool* cancel) {
+    QList<QByteArray> names;
+    names.reserve(videos.size());
+    for (const QString& v : videos)
+        names << nativeVideoName(v);
+    const QList<QList<QByteArray>> native = FrameIndex::Shared().FramesOfVideos(nativeFolder(framesPath), names, cancel);
+    QList<QStringList> out(native.size());
+    struct Key {
+        FrameNumbers n;
+        const QByteArray* path;
+    };
+    std::vector<Key> keys;
+    for (qsizetype v = 0; v < native.size(); ++v) {
+        const QList<QByteArray>& paths = native[v];
+        keys.clear();
+        bool plain = true;
+        for (const QByteArray& p : paths) {
+            Key k{{}, &p};
+            plain = plain && frameNumbers(p, &k.n);
+            keys.push_back(k);
+        }
+        QStringList& list = out[v];
+        list.reserve(paths.size());
+        if (!plain) { // a name the quick reading cannot order: the general sort
+            for (const QByteArray& p : paths)
+                list << QFile::decodeName(p);
+            SortByFrameIndex(list);
+            continue;
+        }
+        std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+            if (a.n.index != b.n.index) return a.n.index < b.n.index;
+            if (a.n.seconds != b.n.seconds) return a.n.seconds < b.n.seconds;
+            if (a.n.fraction != b.n.fraction) return a.n.fraction < b.n.fraction;
+            return *a.path < *b.path;
+        });
+        for (const Key& k : keys)
+            list << QFile::decodeName(*k.path);
+    }
+    return out;
+}
+
 void SortByFrameIndex(QStringList& framePaths) {
     struct Key {
         FrameNameParts parts;

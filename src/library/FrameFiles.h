@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -84,6 +86,11 @@ int DeleteFramesOfVideo(const QString& framesPath, const QString& video);
 int ArrangeFrameFiles(const QString& framesPath);
 // Orders frame paths by frame index, then position, then name.
 void SortByFrameIndex(QStringList& framePaths);
+// ListFramesOfVideo sorted by SortByFrameIndex, for many videos at once (one list per video,
+// in the order given); the slideshow collects 100,000 videos' frames this way. Stops early
+// (the lists after it empty) when cancel is set.
+QList<QStringList> ListFramesOfVideosSorted(const QString& framesPath, const QStringList& videos,
+                                            const std::atomic_bool* cancel = nullptr);
 
 // --- user frames -----------------------------------------------------------------------------
 using SnapshotList = Library::SnapshotList;

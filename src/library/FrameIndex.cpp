@@ -217,6 +217,30 @@ QList<QByteArray> FrameIndex::FramesOfVideo(const QByteArray& framesPath, const 
     return out;
 }
 
+QList<QList<QByteArray>> FrameIndex::FramesOfVideos(const QByteArray& framesPath,
+                                                    const QList<QByteArray>& videoNames,
+                                                    const std::atomic_bool* cancel) {
+    QByteArray root = framesPath;
+    if (!root.endsWith('/')) root += '/';
+    QList<QList<QByteArray>> out(videoNames.size());
+    QMutexLocker lock(&mutex_);
+    QHash<QByteArray, const Bucket*> checked; // one stat of a bucket's folders per call
+    for (qsizetype v = 0; v < videoNames.size(); ++v) {
+        if (cancel && (v & 1023) == 0 && cancel->load(std::memory_order_relaxed)) break;
+        const QByteArray& name = videoNames[v];
+        const QByteArray folder = root + FrameFiles::FrameBucketNative(name) + '/';
+        const Bucket*& b = checked[folder];
+        if (!b) b = bucketAt(folder);
+        const auto it = b->byOwner.find(name.toStdString());
+        if (it == b->byOwner.end()) continue;
+        QList<QByteArray>& list = out[v];
+        list.reserve(qsizetype(it->second.size()));
+        for (const FrameRef& r : it->second)
+            list << b->pathOf(r);
+    }
+    return out;
+}
+
 qsizetype FrameIndex::CountFramesOfVideo(const QByteArray& framesPath, const QByteArray& videoName) {
     QMutexLocker lock(&mutex_);
     const Bucket* b = bucketFor(framesPath, videoName);
@@ -249,7 +273,7 @@ int FrameIndex::DeleteFramesOfVideo(const QByteArray& framesPath, const QByteArr
     return deleted;
 }
 
-void FrameIndex::SelectFrames(const QByteArray& framesPath, const std::function<bool(QByteArrayView name)>& match,
+void FrameIndex::SelectFrames(const QByteArray& framesPath, const FrameMatch& match,
                               const std::function<void(qsizetype count, const FramePathAt& pathAt)>& pick) {
     QByteArray root = framesPath;
     if (!root.endsWith('/')) root += '/';
@@ -266,21 +290,48 @@ void FrameIndex::SelectFrames(const QByteArray& framesPath, const std::function<
     std::sort(folders.begin(), folders.end());
 
     QMutexLocker lock(&mutex_);
-    struct Hit {
-        const Bucket* bucket;
-        FrameRef ref;
-    };
     std::vector<const Bucket*> buckets;
     buckets.reserve(folders.size());
     for (const QByteArray& folder : folders)
         buckets.push_back(bucketAt(folder));
-    // Names are matched in the arena without copying them; only picked paths are made.
+
+    if (!match) {
+        // Every frame: one entry per video with the count before it, so no list of a million
+        // entries is made; the i-th frame is found by a binary search.
+        struct Group {
+            const Bucket* bucket;
+            const std::vector<FrameRef>* refs;
+            qsizetype before;
+        };
+        std::vector<Group> groups;
+        qsizetype total = 0;
+        for (const Bucket* b : buckets) {
+            for (const auto& [owner, refs] : b->byOwner) {
+                groups.push_back({b, &refs, total});
+                total += qsizetype(refs.size());
+            }
+        }
+        const FramePathAt pathAt = [&groups, total](qsizetype i) -> QByteArray {
+            if (i < 0 || i >= total) return QByteArray();
+            const auto g = std::upper_bound(groups.begin(), groups.end(), i,
+                                            [](qsizetype v, const Group& x) { return v < x.before; }) - 1;
+            return g->bucket->pathOf((*g->refs)[size_t(i - g->before)]);
+        };
+        pick(total, pathAt);
+        return;
+    }
+
+    struct Hit {
+        const Bucket* bucket;
+        FrameRef ref;
+    };
     std::vector<Hit> hits;
     for (const Bucket* b : buckets) {
         for (const auto& [owner, refs] : b->byOwner) {
+            const QByteArrayView ownerView(owner.data(), qsizetype(owner.size()));
             for (const FrameRef& r : refs) {
                 const std::string_view n = b->nameOf(r);
-                if (!match || match(QByteArrayView(n.data(), qsizetype(n.size())))) hits.push_back({b, r});
+                if (match(ownerView, QByteArrayView(n.data(), qsizetype(n.size())))) hits.push_back({b, r});
             }
         }
     }

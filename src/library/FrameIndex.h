@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +37,10 @@ public:
     // Full paths of the frames of videoName in its bucket under framesPath (ending in "/"),
     // in directory order, frames written later at the end.
     QList<QByteArray> FramesOfVideo(const QByteArray& framesPath, const QByteArray& videoName);
+    // FramesOfVideo for many videos under one lock, each bucket checked once per call; one list
+    // per name, in the order given. Stops early (the lists after it empty) when cancel is set.
+    QList<QList<QByteArray>> FramesOfVideos(const QByteArray& framesPath, const QList<QByteArray>& videoNames,
+                                            const std::atomic_bool* cancel = nullptr);
     qsizetype CountFramesOfVideo(const QByteArray& framesPath, const QByteArray& videoName);
     // Deletes those frames; returns how many were deleted (failures stay, and stay listed).
     int DeleteFramesOfVideo(const QByteArray& framesPath, const QByteArray& videoName);
@@ -50,12 +55,15 @@ public:
     void NoteFrameMoved(const QString& from, const QString& to);
 
     // Every frame of every bucket folder under framesPath (buckets read, or read again when
-    // changed, as the look-ups do) whose file name passes match: pick is called once, with the
-    // index still locked, with their count and a function giving the full path of the i-th
-    // (0 <= i < count). Frames lying in framesPath itself (not arranged yet) are not listed.
-    // match and pick must not call back into the index.
+    // changed, as the look-ups do) whose file name passes match (null: every frame): pick is
+    // called once, with the index still locked, with their count and a function giving the
+    // full path of the i-th (0 <= i < count). match gets the video the frame belongs to (the
+    // name's start; the same buffer for all frames of one video, which come one after another)
+    // and the frame's file name. Frames lying in framesPath itself (not arranged yet) are not
+    // listed. match and pick must not call back into the index.
     using FramePathAt = std::function<QByteArray(qsizetype)>;
-    void SelectFrames(const QByteArray& framesPath, const std::function<bool(QByteArrayView name)>& match,
+    using FrameMatch = std::function<bool(QByteArrayView owner, QByteArrayView name)>;
+    void SelectFrames(const QByteArray& framesPath, const FrameMatch& match,
                       const std::function<void(qsizetype count, const FramePathAt& pathAt)>& pick);
 
     // Forgets one bucket folder (full path ending in "/") or everything.

@@ -20,7 +20,8 @@ class FrameSearchCliTest : public QObject {
 
     QStringList run(const QStringList& args, int expectedStatus = 0, QString* errOut = nullptr) {
         QString out, err;
-        const int rc = RunProgram(CliPath(), QStringList{"--settings-dir", settings_, "frames"} + args, &out, &err);
+        const int rc =
+            RunProgram(CliPath(), QStringList{"--settings-dir", settings_, "frames"} + args, &out, &err);
         if (errOut) *errOut = err;
         if (rc != expectedStatus) qWarning() << "status" << rc << err;
         return rc == expectedStatus ? out.split('\n', Qt::SkipEmptyParts) : QStringList{"<status>"};
@@ -39,8 +40,9 @@ private slots:
         LibraryDatabase db(LibraryDatabase::PathIn(settings_), "frame-search-cli-test");
         QVERIFY(db.Open());
         QSqlQuery q(db.connection());
-        QVERIFY(q.prepare("INSERT INTO video_snapshots (type, filename, position, date_added, comments, rating)"
-                          " VALUES (?, ?, '', 45000, ?, 0)"));
+        QVERIFY(
+            q.prepare("INSERT INTO video_snapshots (type, filename, position, date_added, comments, rating)"
+                      " VALUES (?, ?, '', 45000, ?, 0)"));
         for (int i = 0; i < 50; ++i) {
             const QString name = QString("party %1.mp4").arg(i) + FrameFiles::FrameSuffix(i, 20'000'000);
             q.addBindValue(i < 3 ? "M" : "S");
@@ -76,7 +78,8 @@ private slots:
     void randomDrawsGeneratedFrames() {
         const QStringList all = run({"random", "--count", "200", "--seed", "3"});
         QCOMPARE(all.size(), 24);
-        QVERIFY(all.contains(settings_ + "zr_frames/-a/-a 'b'; c*.mp4" + FrameFiles::FrameSuffix(2, 20'000'000)));
+        QVERIFY(
+            all.contains(settings_ + "zr_frames/-a/-a 'b'; c*.mp4" + FrameFiles::FrameSuffix(2, 20'000'000)));
         QCOMPARE(run({"random", "--count", "200", "--seed", "3"}), all);
         QCOMPARE(run({"random", "--seed", "3"}).size(), 11);
         QCOMPARE(run({"random", "--count", "200", "clip.avi.mp4"}).size(), 8);

@@ -165,28 +165,33 @@ private slots:
             {"", Mode::FilenameAndComments, 10, 11}, // 51 usable records
             {"sea", Mode::FilenameAndComments, 10, 5},
             {"SEA", Mode::Comments, 10, 5},
-            {"sea", Mode::Filename, 10, 0},     // only in comments
-            {"beach", Mode::Comments, 10, 0},   // only in file names
-            {"beach 1", Mode::Filename, 10, 11}, // 1, 10..19
+            {"sea", Mode::Filename, 10, 0},             // only in comments
+            {"beach", Mode::Comments, 10, 0},           // only in file names
+            {"beach 1", Mode::Filename, 10, 11},        // 1, 10..19
             {"boat", Mode::FilenameAndComments, 10, 1}, // the mark; the other two have no picture
             {"", Mode::FilenameAndComments, 200, 51},
         };
         for (const Case& c : cases) {
-            const Result r = SearchSnapshots(table, snapshotsPath_, videomarksPath_, c.text, c.mode, c.count, 7);
-            QVERIFY2(r.frames.size() == c.shown, qPrintable(QString("%1: %2").arg(c.text).arg(r.frames.size())));
+            const Result r =
+                SearchSnapshots(table, snapshotsPath_, videomarksPath_, c.text, c.mode, c.count, 7);
+            QVERIFY2(r.frames.size() == c.shown,
+                     qPrintable(QString("%1: %2").arg(c.text).arg(r.frames.size())));
             const QStringList p = paths(r.frames);
             QCOMPARE(QSet<QString>(p.begin(), p.end()).size(), p.size());
             for (const Found& f : r.frames) {
                 QVERIFY(QFileInfo::exists(f.path));
-                QCOMPARE(library.snapshotsAr()[size_t(f.snapshotIdx)]->FileName, QFileInfo(f.path).fileName());
+                QCOMPARE(library.snapshotsAr()[size_t(f.snapshotIdx)]->FileName,
+                         QFileInfo(f.path).fileName());
                 QCOMPARE(f.hint, FrameFiles::UserFrameHint(library.snapshotsAr(), f.path, f.snapshotIdx));
             }
         }
-        const Result mark = SearchSnapshots(table, snapshotsPath_, videomarksPath_, "boat", Mode::Comments, 10, 1);
+        const Result mark =
+            SearchSnapshots(table, snapshotsPath_, videomarksPath_, "boat", Mode::Comments, 10, 1);
         QCOMPARE(mark.frames.value(0).path, videomarksPath_ + "harbour.mp4_000_p1,0000000.png");
         // The same seed, the same frames in the same order.
-        QCOMPARE(paths(SearchSnapshots(table, snapshotsPath_, videomarksPath_, "", Mode::Filename, 10, 3).frames),
-                 paths(SearchSnapshots(table, snapshotsPath_, videomarksPath_, "", Mode::Filename, 10, 3).frames));
+        QCOMPARE(
+            paths(SearchSnapshots(table, snapshotsPath_, videomarksPath_, "", Mode::Filename, 10, 3).frames),
+            paths(SearchSnapshots(table, snapshotsPath_, videomarksPath_, "", Mode::Filename, 10, 3).frames));
         std::atomic_bool cancel{true};
         QVERIFY(SearchSnapshots(table, snapshotsPath_, videomarksPath_, "", Mode::Filename, 10, 3, &cancel)
                     .frames.isEmpty());
@@ -214,8 +219,11 @@ private slots:
             const char* mask;
             int candidates;
         };
-        const Case cases[] = {{"", 30},           {"clip.avi", 20},   {"CLIP.AVI.MP4", 10}, {"*.mkv_*", 10},
-                              {"*[1].mkv_0*", 10}, {"other", 10},      {"_005_", 3},         {"nothing", 0}};
+        const Case cases[] = {{"", 30},        {"clip.avi", 20},    {"CLIP.AVI.MP4", 10},
+                              {"*.mkv_*", 10}, {"*[1].mkv_0*", 10}, {"other", 10},
+                              {"_005_", 3},    {"nothing", 0},      {"png", 30},
+                              {"mp4_00", 10},  {"avi", 20},         {"I.MP", 10},
+                              {"0,0", 3}};
         for (const Case& c : cases) {
             const Result r = SearchVideostrip(table, framesPath, c.mask, 10, 5);
             QVERIFY2(r.candidates == c.candidates, c.mask);
@@ -311,7 +319,8 @@ private slots:
         QVERIFY(lists.random != lists.plain);
         // RandomVideo keeps each video's frames together, in their order.
         for (int v = 0; v < 3; ++v)
-            QCOMPARE(lists.randomVideo.mid(v * 10, 10), frames[FrameFiles::VideoNameOfFrame(QFileInfo(lists.randomVideo[v * 10]).fileName())]);
+            QCOMPARE(lists.randomVideo.mid(v * 10, 10),
+                     frames[FrameFiles::VideoNameOfFrame(QFileInfo(lists.randomVideo[v * 10]).fileName())]);
 
         SlideshowCore::Slideshow empty;
         empty.setLists(SlideshowCore::Collect({"none.mp4"}, lister, 3));
@@ -330,13 +339,16 @@ private slots:
             for (int i = 0; i < 4; ++i)
                 frames[n] << framePath("/f/", n, i);
         SlideshowCore::Slideshow show;
-        show.setLists(SlideshowCore::Collect(names, [&frames](const QString& n) { return frames.value(n); }, 8));
+        show.setLists(SlideshowCore::Collect(
+            names, [&frames](const QString& n) { return frames.value(n); }, 8));
         const QStringList& rv = show.lists().randomVideo;
         QVERIFY(rv != show.lists().plain);
-        auto video = [](const QString& path) { return FrameFiles::VideoNameOfFrame(QFileInfo(path).fileName()); };
+        auto video = [](const QString& path) {
+            return FrameFiles::VideoNameOfFrame(QFileInfo(path).fileName());
+        };
 
         QCOMPARE(show.nextVideoIndex(Order::RandomVideo), -1); // nothing on screen yet
-        show.showSlide(5); // second video, its second frame
+        show.showSlide(5);                                     // second video, its second frame
         QCOMPARE(show.nextVideoIndex(Order::RandomVideo), 8);
         QVERIFY(video(rv[8]) != video(rv[7]) && video(rv[7]) == video(rv[5]));
         QCOMPARE(show.previousVideoIndex(Order::RandomVideo), 0);
@@ -353,8 +365,8 @@ private slots:
 
     void slideshowCollectCancels() {
         std::atomic_bool cancel{true};
-        const SlideshowCore::Lists l =
-            SlideshowCore::Collect({"a.mp4"}, [](const QString&) { return QStringList{"/f/a"}; }, 1, &cancel);
+        const SlideshowCore::Lists l = SlideshowCore::Collect(
+            {"a.mp4"}, [](const QString&) { return QStringList{"/f/a"}; }, 1, &cancel);
         QVERIFY(l.cancelled);
         QVERIFY(l.plain.isEmpty());
     }

@@ -157,7 +157,8 @@ private slots:
         QTRY_COMPARE(done.count(), 5);
         QCOMPARE(strips.frameXList(3).size(), 10);
         for (TFrameX* f : strips.frameXList(3))
-            QCOMPARE(FrameFiles::VideoNameOfFrame(QFileInfo(f->frameFn()).fileName()), QString("clip.avi.mp4"));
+            QCOMPARE(FrameFiles::VideoNameOfFrame(QFileInfo(f->frameFn()).fileName()),
+                     QString("clip.avi.mp4"));
     }
 
     void videosPageShowsUpToMaxResults() {
@@ -335,8 +336,11 @@ private slots:
         page.bStartSlideShowXXClick();
         QTRY_COMPARE(collected.count(), 1);
         QCOMPARE(collected.last().first().toInt(), 10);
-        page.bPauseSlideShowXXClick();
+        // The library is filtered again while the show runs: it pauses; Start collects the rows.
+        QVERIFY(page.running());
         page.clearLists();
+        QVERIFY(!page.running());
+        QVERIFY(!page.timerSlideShow()->isActive());
         page.bStartSlideShowXXClick();
         QTRY_COMPARE(collected.count(), 2);
         QCOMPARE(collected.last().first().toInt(), 30);

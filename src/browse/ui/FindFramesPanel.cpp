@@ -53,16 +53,18 @@ FindFramesPanel::FindFramesPanel(QWidget* parent) : QWidget(parent) {
     edFrameSearch_->installEventFilter(this);
     cbSearchFrames_ = new QComboBox(this);
     cbSearchFrames_->setObjectName(QStringLiteral("cbSearchFrames"));
-    cbSearchFrames_->addItems({QStringLiteral("filename+comments"), QStringLiteral("filename"), QStringLiteral("comments")});
+    cbSearchFrames_->addItems(
+        {QStringLiteral("filename+comments"), QStringLiteral("filename"), QStringLiteral("comments")});
     top->addWidget(edFrameSearch_, 1);
     top->addWidget(cbSearchFrames_);
     l->addLayout(top);
     QPushButton* bSearch = nullptr;
     QPushButton* bRandom = nullptr;
-    l->addWidget(SearchGroup(this, QStringLiteral("My snapshots"), QStringLiteral("bSearchFrames"), &SpinEdit2_,
-                             QStringLiteral("SpinEdit2"), &bSearch));
-    l->addWidget(SearchGroup(this, QStringLiteral("Videostrip (Automatic) frames"), QStringLiteral("bRandomFrames"),
-                             &SpinEdit1_, QStringLiteral("SpinEdit1"), &bRandom));
+    l->addWidget(SearchGroup(this, QStringLiteral("My snapshots"), QStringLiteral("bSearchFrames"),
+                             &SpinEdit2_, QStringLiteral("SpinEdit2"), &bSearch));
+    l->addWidget(SearchGroup(this, QStringLiteral("Videostrip (Automatic) frames"),
+                             QStringLiteral("bRandomFrames"), &SpinEdit1_, QStringLiteral("SpinEdit1"),
+                             &bRandom));
     l->addStretch(1);
     connect(bSearch, &QPushButton::clicked, this, &FindFramesPanel::bSearchFramesClick);
     connect(bRandom, &QPushButton::clicked, this, &FindFramesPanel::bRandomFramesClick);
@@ -95,8 +97,7 @@ void FindFramesPanel::focusSearch() {
     edFrameSearch_->selectAll();
 }
 
-template <typename Search>
-void FindFramesPanel::run(Search search) {
+template <typename Search> void FindFramesPanel::run(Search search) {
     if (!strips_ || !library_) return;
     if (cancel_) *cancel_ = true;
     cancel_ = std::make_shared<std::atomic_bool>(false);
@@ -126,7 +127,8 @@ void FindFramesPanel::run(Search search) {
         emit statusText(0, QStringLiteral("Ready"));
         emit searchFinished(shown);
     });
-    watcher->setFuture(QtConcurrent::run([search, table, seed, cancel = cancel_] { return search(*table, seed, cancel.get()); }));
+    watcher->setFuture(QtConcurrent::run(
+        [search, table, seed, cancel = cancel_] { return search(*table, seed, cancel.get()); }));
 }
 
 void FindFramesPanel::bSearchFramesClick() {

@@ -51,8 +51,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    template <typename Search>
-    void run(Search search);
+    template <typename Search> void run(Search search);
 
     FrameStrips* strips_ = nullptr;
     const Library* library_ = nullptr;

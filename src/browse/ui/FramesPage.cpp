@@ -80,7 +80,7 @@ void FramesPage::bShowFramesClick() {
         watcher->deleteLater();
         if (id != fillId_) return; // a later fill took over
         const QList<FrameSearch::Found> found = watcher->result();
-        show(found);
+        showFound(found);
         setBusy(false);
         emit statusText(0, QStringLiteral("Ready"));
         emit filled(int(found.size()));
@@ -97,16 +97,17 @@ void FramesPage::bShowFramesClick() {
     }));
 }
 
-void FramesPage::show(const QList<FrameSearch::Found>& found) {
+void FramesPage::showFound(const QList<FrameSearch::Found>& found) {
     fpFramesTab_->setUpdatesEnabled(false);
     const Library::SnapshotList* snapshots = library_ ? &library_->snapshotsAr() : nullptr;
     for (const FrameSearch::Found& f : found) {
-        auto* frame = new TFrameX(fpFramesTab_, loaders_, f.path, f.snapshotIdx, f.hint, f.hint, kMediumPicture,
-                                  kMediumPicture, QImage(), snapshots);
+        auto* frame = new TFrameX(fpFramesTab_, loaders_, f.path, f.snapshotIdx, f.hint, f.hint,
+                                  kMediumPicture, kMediumPicture, QImage(), snapshots);
         frame->resize(kMediumPicture, kMediumHeight);
         connect(frame, &TFrameX::imageSet, fpFramesTab_, &FlowPanel::relayout);
         connect(frame, &TFrameX::clicked, this, [this](TFrameX* x) { emit frameClicked(x->frameFn()); });
-        connect(frame, &TFrameX::doubleClicked, this, [this](TFrameX* x) { emit frameDoubleClicked(x->frameFn()); });
+        connect(frame, &TFrameX::doubleClicked, this,
+                [this](TFrameX* x) { emit frameDoubleClicked(x->frameFn()); });
         connect(frame, &TFrameX::contextMenuRequested, this,
                 [this](TFrameX* x, const QPoint& pos) { emit frameContextMenu(x->frameFn(), pos); });
         fpFramesTab_->addItem(frame);

@@ -55,7 +55,7 @@ signals:
     void filled(int count);
 
 private:
-    void show(const QList<FrameSearch::Found>& frames);
+    void showFound(const QList<FrameSearch::Found>& frames);
     void setBusy(bool busy);
 
     const Library* library_ = nullptr;

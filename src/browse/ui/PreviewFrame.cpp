@@ -17,7 +17,8 @@ PreviewFrame::PreviewFrame(QWidget* parent) : QWidget(parent) {
     l->setContentsMargins(2, 2, 2, 2);
     Image200_placeholder_ = new QLabel(this);
     Image200_placeholder_->setObjectName(QStringLiteral("Image200_placeholder"));
-    Image200_placeholder_->setFixedSize(kSize + 2, kSize + 26);
+    // Pictures keep their shape at 105 px high: room for a 16:9 frame.
+    Image200_placeholder_->setFixedSize(kSize * 16 / 9 + 4, kSize + 28);
     Image200_placeholder_->setFrameShape(QFrame::StyledPanel);
     l->addWidget(Image200_placeholder_);
     auto* buttons = new QHBoxLayout;
@@ -49,12 +50,14 @@ void PreviewFrame::LoadPreviewFrame(const QString& frameFn) {
     }
     const QString hint = library_ ? FrameFiles::UserFrameHint(library_->snapshotsAr(), frameFn, -1)
                                   : Library::FileNamePart(frameFn);
-    Image200_y_ = new TFrameX(Image200_placeholder_, loaders_, frameFn, -1, hint, FrameFiles::FramePositionHms(frameFn),
-                              kSize, kSize, QImage(), library_ ? &library_->snapshotsAr() : nullptr);
+    Image200_y_ =
+        new TFrameX(Image200_placeholder_, loaders_, frameFn, -1, hint, FrameFiles::FramePositionHms(frameFn),
+                    kSize, kSize, QImage(), library_ ? &library_->snapshotsAr() : nullptr);
     Image200_y_->setProperty("tag", 100);
     Image200_y_->move(1, 1);
     Image200_y_->show();
-    connect(Image200_y_, &TFrameX::doubleClicked, this, [this](TFrameX* f) { emit frameDoubleClicked(f->frameFn()); });
+    connect(Image200_y_, &TFrameX::doubleClicked, this,
+            [this](TFrameX* f) { emit frameDoubleClicked(f->frameFn()); });
     connect(Image200_y_, &TFrameX::contextMenuRequested, this,
             [this](TFrameX* f, const QPoint& pos) { emit frameContextMenu(f->frameFn(), pos); });
     lastPreviewFrameFn_ = frameFn;

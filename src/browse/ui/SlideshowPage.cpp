@@ -104,8 +104,8 @@ SlideshowPage::SlideshowPage(QWidget* parent) : QWidget(parent) {
     right->addStretch(1);
     l->addLayout(right);
     l->addStretch(1);
-    for (QPushButton* b : {bSlideShow_PreviousFrame_, bSlideShow_NextFrame_, bSlideShow_PreviousVideo_,
-                           bSlideShow_NextVideo_})
+    for (QPushButton* b :
+         {bSlideShow_PreviousFrame_, bSlideShow_NextFrame_, bSlideShow_PreviousVideo_, bSlideShow_NextVideo_})
         b->setEnabled(false);
 
     TimerSlideShow_ = new QTimer(this);
@@ -119,11 +119,13 @@ SlideshowPage::SlideshowPage(QWidget* parent) : QWidget(parent) {
             [this] { SlideShow_NextPreviousFrame(-1, QGuiApplication::keyboardModifiers()); });
     connect(bSlideShow_NextFrame_, &QPushButton::clicked, this,
             [this] { SlideShow_NextPreviousFrame(1, QGuiApplication::keyboardModifiers()); });
-    connect(bSlideShow_PreviousVideo_, &QPushButton::clicked, this, [this] { SlideShow_NextPreviousVideo(-1); });
+    connect(bSlideShow_PreviousVideo_, &QPushButton::clicked, this,
+            [this] { SlideShow_NextPreviousVideo(-1); });
     connect(bSlideShow_NextVideo_, &QPushButton::clicked, this, [this] { SlideShow_NextPreviousVideo(1); });
     connect(bSlideShow_PlayFrame_, &QPushButton::clicked, this,
             [this] { bSlideShow_PlayFrameClick(QGuiApplication::keyboardModifiers()); });
-    connect(cbSlideshow_RandomFrames_, &QCheckBox::toggled, this, [this](bool on) { gbVideos_->setVisible(!on); });
+    connect(cbSlideshow_RandomFrames_, &QCheckBox::toggled, this,
+            [this](bool on) { gbVideos_->setVisible(!on); });
     connect(edSlideshowDelay2_, &QDoubleSpinBox::valueChanged, this, &SlideshowPage::edSlideshowDelay2Change);
 }
 
@@ -168,6 +170,8 @@ void SlideshowPage::setVideos(const QStringList& videoNames) {
 }
 
 void SlideshowPage::clearLists() {
+    // The rows changed under a running show: it pauses, and Start collects the new rows.
+    if (running()) bPauseSlideShowXXClick();
     if (collectCancel_) *collectCancel_ = true;
     ++collectId_;
     collecting_ = false;
@@ -206,14 +210,8 @@ void SlideshowPage::collect(bool startAfter) {
         if (startAfter && running()) TimerSlideShow_->start();
     });
     watcher->setFuture(QtConcurrent::run([names, framesPath, seed, cancel = collectCancel_] {
-        return SlideshowCore::Collect(
-            names,
-            [&framesPath](const QString& video) {
-                QStringList frames = FrameFiles::ListFramesOfVideo(framesPath, video);
-                FrameFiles::SortByFrameIndex(frames);
-                return frames;
-            },
-            seed, cancel.get());
+        return SlideshowCore::Collect(FrameFiles::ListFramesOfVideosSorted(framesPath, names, cancel.get()),
+                                      seed, cancel.get());
     }));
 }
 

@@ -38,7 +38,8 @@ public:
     // The list menu's "Slideshow": the next collect takes these videos instead of the rows
     // (until the library is filtered again).
     void setVideos(const QStringList& videoNames);
-    // The library filter pass: the next Start collects again (from the rows).
+    // The library filter pass: a running show pauses, and the next Start collects again (from
+    // the rows).
     void clearLists();
 
     void bStartSlideShowXXClick();

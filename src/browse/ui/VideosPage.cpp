@@ -102,7 +102,8 @@ void VideosPage::ShowVideoPreviews(bool randomizeRows) {
     for (int row : FrameSearch::PickRows(int(rows.size()), maxResults(), randomizeRows, seed)) {
         auto* v = new TFrameV(fpFramesVTab_, loaders_, rows[row], QString(), QString(), size, size);
         connect(v, &TFrameV::clicked, this, [this](TFrameV* f) { emit previewClicked(f->frameShownFn()); });
-        connect(v, &TFrameV::doubleClicked, this, [this](TFrameV* f) { emit previewDoubleClicked(f->frameShownFn()); });
+        connect(v, &TFrameV::doubleClicked, this,
+                [this](TFrameV* f) { emit previewDoubleClicked(f->frameShownFn()); });
         connect(v, &TFrameV::playInternally, this, &VideosPage::playInternally);
         connect(v, &TFrameV::playExternally, this, &VideosPage::playExternally);
         connect(v, &TFrameV::locateInExplorer, this, &VideosPage::locateInExplorer);
