@@ -223,10 +223,13 @@ PublishResult publishWithoutReplacing(const QByteArray& source, const QByteArray
 // change the journal mode of. An empty file is not: a pragma that writes would turn it into
 // an empty database without tables, which every later start refuses.
 bool looksLikeDatabase(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    static const QByteArray header("SQLite format 3\0", 16);
-    return f.read(16) == header;
+    // Judged by the size, never by reading the header: closing a descriptor of the file drops
+    // every POSIX lock this process holds on it, the other connections' included, and another
+    // process could then take the database for unused, checkpoint it and delete the
+    // write-ahead log this process goes on writing into. An empty file is the one case where
+    // setting the journal mode would write (a header, making a database without tables); on
+    // other files that are not databases the statement fails without writing.
+    return QFileInfo(path).size() > 0;
 }
 
 // Why a database could not be created, in the user's terms where the folder tells: a
