@@ -29,9 +29,9 @@ namespace {
 
 QPixmap starPicture(bool filled) {
     const int size = 28;
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     for (int i = 0; i < 10; ++i) {
@@ -42,9 +42,10 @@ QPixmap starPicture(bool filled) {
     }
     path.closeSubpath();
     p.setPen(QPen(filled ? QColor(0xB8, 0x86, 0x0B) : QColor(0x90, 0x90, 0x90), 1.5));
-    p.setBrush(filled ? QColor(0xFF, 0xC8, 0x20) : Qt::NoBrush);
+    p.setBrush(filled ? QBrush(QColor(0xFF, 0xC8, 0x20)) : QBrush(Qt::NoBrush));
     p.drawPath(path);
-    return pixmap;
+    p.end();
+    return QPixmap::fromImage(image);
 }
 
 // The boxes whose leaving saves the details.
@@ -130,21 +131,29 @@ void VideoDetailsPage::build() {
         boxes_.insert(field, e);
         return e;
     };
+    auto narrow = [](QLineEdit* e) {
+        e->setMaximumWidth(140);
+        return e;
+    };
     auto caption = [](Field field) { return VideoDetailsFields::Info(field).caption; };
 
     // Title
     auto* titlePage = new QWidget(subPages_);
-    auto* form = new QFormLayout(titlePage);
+    auto* titleColumn = new QVBoxLayout(titlePage);
+    auto* form = new QFormLayout;
+    titleColumn->addLayout(form);
+    titleColumn->addStretch(1);
     form->addRow(caption(Field::Title), lineEdit(Field::Title, false));
-    form->addRow(caption(Field::Year), lineEdit(Field::Year, false));
-    form->addRow(caption(Field::VideoLength), lineEdit(Field::VideoLength, false));
-    form->addRow(caption(Field::VideoWidth), lineEdit(Field::VideoWidth, true));
-    form->addRow(caption(Field::VideoHeight), lineEdit(Field::VideoHeight, true));
+    form->addRow(caption(Field::Year), narrow(lineEdit(Field::Year, false)));
+    form->addRow(caption(Field::VideoLength), narrow(lineEdit(Field::VideoLength, false)));
+    form->addRow(caption(Field::VideoWidth), narrow(lineEdit(Field::VideoWidth, true)));
+    form->addRow(caption(Field::VideoHeight), narrow(lineEdit(Field::VideoHeight, true)));
     auto* rating = new QSpinBox(this);
     rating->setObjectName(VideoDetailsFields::Info(Field::Rating).control);
     rating->setRange(0, VideoDetailsFields::kMaxRating);
     rating->setSpecialValueText(tr("not rated"));
     rating->setToolTip(tr("1 to 10; 0 means not rated"));
+    rating->setMaximumWidth(140);
     boxes_.insert(Field::Rating, rating);
     form->addRow(caption(Field::Rating), rating);
     auto* starred = new QCheckBox(caption(Field::Starred), this);
