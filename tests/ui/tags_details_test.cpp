@@ -176,6 +176,28 @@ private slots:
         QVERIFY(messages.shown.isEmpty());
     }
 
+    // The player fills in the picture size and length of the video on the page: a later save of
+    // typed text keeps them instead of writing back the boxes' old, empty values.
+    void saveKeepsValuesFilledBehindThePage() {
+        ScriptedMessages messages;
+        World w;
+        VideoDetailsPage page([&w] { return w.db.get(); });
+        page.ShowVideoDetails(w.entry(1));
+        TVideoEntry* e = w.entry(1);
+        e->VideoWidth = 640;
+        e->VideoHeight = 360;
+        e->VideoLength_hhmmss = "00:00:05";
+        QVERIFY(w.db->Exec("UPDATE video_details SET VideoWidth = 640, VideoHeight = 360, VideoLength = '00:00:05'"
+                           " WHERE Title = 'a.mp4'"));
+        QTest::keyClicks(qobject_cast<QLineEdit*>(page.control(Field::Year)), "1999");
+        QVERIFY(page.SaveDetails());
+        QCOMPARE(w.column(1, "Year"), QString("1999"));
+        QCOMPARE(w.column(1, "VideoWidth"), QString("640"));
+        QCOMPARE(w.column(1, "VideoLength"), QString("00:00:05"));
+        QCOMPARE(e->VideoWidth, 640);
+        QCOMPARE(e->VideoLength_hhmmss, QString("00:00:05"));
+    }
+
     // A save the database refuses is told, the record keeps its values, and the page stays on
     // its video once with the typed text.
     void refusedSaveKeepsRecordAndText() {

@@ -196,21 +196,21 @@ void VideoDetailsPage::build() {
 
     for (auto it = boxes_.begin(); it != boxes_.end(); ++it) {
         QWidget* box = it.value();
-        if (savesOnLeave(it.key())) box->installEventFilter(this);
+        const Field field = it.key();
+        if (savesOnLeave(field)) box->installEventFilter(this);
+        const auto edited = [this, field] {
+            if (!filling_) edited_.insert(field);
+        };
         if (auto* e = qobject_cast<QLineEdit*>(box))
-            connect(e, &QLineEdit::textEdited, this, [this] { dirty_ = true; });
+            connect(e, &QLineEdit::textEdited, this, edited);
         else if (auto* m = qobject_cast<QPlainTextEdit*>(box))
-            connect(m, &QPlainTextEdit::textChanged, this, [this] {
-                if (!filling_) dirty_ = true;
-            });
+            connect(m, &QPlainTextEdit::textChanged, this, edited);
         else if (auto* s = qobject_cast<QSpinBox*>(box))
-            connect(s, &QSpinBox::valueChanged, this, [this] {
-                if (!filling_) dirty_ = true;
-            });
+            connect(s, &QSpinBox::valueChanged, this, edited);
         else if (auto* c = qobject_cast<QCheckBox*>(box))
-            connect(c, &QCheckBox::toggled, this, [this](bool on) {
+            connect(c, &QCheckBox::toggled, this, [this, edited](bool on) {
                 if (filling_) return;
-                dirty_ = true;
+                edited();
                 showStar(on);
             });
     }
@@ -277,7 +277,7 @@ void VideoDetailsPage::fill() {
     showStar(e.Starred);
     setEditable(entry_ != nullptr);
     filling_ = false;
-    dirty_ = false;
+    edited_.clear();
 }
 
 void VideoDetailsPage::followView(LibraryView& view) {
@@ -291,10 +291,10 @@ void VideoDetailsPage::followView(LibraryView& view) {
 }
 
 void VideoDetailsPage::ShowVideoDetails(TVideoEntry* entry, const TVideoFile*) {
-    if (dirty_ && entry != entry_ && !SaveDetails()) {
+    if (isDirty() && entry != entry_ && !SaveDetails()) {
         // Not written (said in a message box): the page stays on its video once, with the text
         // still in the boxes for another "Update"; the next move goes on.
-        dirty_ = false;
+        edited_.clear();
         return;
     }
     entry_ = entry;
@@ -302,13 +302,17 @@ void VideoDetailsPage::ShowVideoDetails(TVideoEntry* entry, const TVideoFile*) {
 }
 
 bool VideoDetailsPage::SaveIfDirty() {
-    return dirty_ ? SaveDetails() : true;
+    return isDirty() ? SaveDetails() : true;
 }
 
 bool VideoDetailsPage::SaveDetails() {
     if (!entry_) return true;
+    // The boxes the user changed, over the record as it stands now: a box left alone never
+    // writes back a value the record has since been given (the player filling in a picture
+    // size or length, the tags panel).
     TVideoEntry values = *entry_;
     for (const auto& info : VideoDetailsFields::All()) {
+        if (!edited_.contains(info.field)) continue;
         QString error;
         if (!VideoDetailsFields::SetText(values, info.field, boxText(info.field), &error)) {
             Messages::ShowError(error);
@@ -328,7 +332,7 @@ bool VideoDetailsPage::SaveDetails() {
         Messages::ShowError(tr("The details could not be saved: %1").arg(message));
         return false;
     }
-    dirty_ = false;
+    edited_.clear();
     emit saved(entry_);
     if (entry_->Starred != starWas) emit starChanged(entry_, entry_->Starred);
     return true;
@@ -341,10 +345,12 @@ void VideoDetailsPage::SetStarred(bool starred) {
     filling_ = true;
     box->setChecked(starred);
     filling_ = false;
+    edited_.insert(Field::Starred);
     if (!SaveDetails()) {
         filling_ = true;
         box->setChecked(was);
         filling_ = false;
+        edited_.remove(Field::Starred);
     }
     showStar(entry_->Starred);
 }

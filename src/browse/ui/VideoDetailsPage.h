@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 
 #include "browse/VideoDetailsFields.h"
@@ -40,9 +41,10 @@ public:
     void ShowVideoDetails(TVideoEntry* entry, const TVideoFile* file = nullptr);
     TVideoEntry* shownEntry() const { return entry_; }
     // Whether a box holds text not yet saved.
-    bool isDirty() const { return dirty_; }
+    bool isDirty() const { return !edited_.isEmpty(); }
 
-    // bVideoDetails_UpdateClick: copies the boxes into the shown video and writes it. Returns
+    // bVideoDetails_UpdateClick: copies the boxes the user changed into the shown video and
+    // writes it (the others keep the record's values, which may be newer than the page). Returns
     // false when nothing was written (refused number, no row, database error: said in a message
     // box); true also when there was nothing to save.
     bool SaveDetails();
@@ -81,7 +83,8 @@ private:
 
     std::function<LibraryDatabase*()> database_;
     TVideoEntry* entry_ = nullptr;
-    bool dirty_ = false;
+    // The boxes changed by the user since the video was shown or last saved.
+    QSet<VideoDetailsFields::Field> edited_;
     bool filling_ = false;
     QHash<VideoDetailsFields::Field, QWidget*> boxes_;
     QTabWidget* subPages_ = nullptr;
