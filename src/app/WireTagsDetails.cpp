@@ -103,11 +103,12 @@ void InstallTagsAndDetails(MainWindow& window, AppContext& context, LibraryView&
     TagsPanelHooks hooks;
     hooks.selectedFiles = [&view] { return view.GetSelectedVideoFiles(); };
     hooks.vocabularyChanged = [&window](const QStringList&) { window.SaveSettingsX(); };
-    hooks.apply = [&context, &view, &window, page](const QStringList& add, const QStringList& remove) {
+    hooks.apply = [&context, &view, &window, page](const QList<TVideoFile*>& files, const QStringList& add,
+                                                   const QStringList& remove) {
         if (!context.database) return;
         page->SaveIfDirty();
         VideoTags::ChangeReport report;
-        const bool ok = VideoTags::ApplyChange(*context.database, view.GetSelectedVideoFiles(), add, remove, &report);
+        const bool ok = VideoTags::ApplyChange(*context.database, files, add, remove, &report);
         if (!ok) {
             Messages::ShowError(QObject::tr("The tags could not be written; no video was changed.\n%1").arg(report.error));
             return;

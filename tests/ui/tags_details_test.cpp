@@ -229,8 +229,8 @@ private slots:
         TagsPanelHooks hooks;
         hooks.selectedFiles = [&w] { return w.view.GetSelectedVideoFiles(); };
         hooks.vocabularyChanged = [&](const QStringList& v) { savedVocabulary = v; };
-        hooks.apply = [&w](const QStringList& add, const QStringList& remove) {
-            VideoTags::ApplyChange(*w.db, w.view.GetSelectedVideoFiles(), add, remove, nullptr);
+        hooks.apply = [&w](const QList<TVideoFile*>& files, const QStringList& add, const QStringList& remove) {
+            VideoTags::ApplyChange(*w.db, files, add, remove, nullptr);
         };
         TagsPanel panel(&host, hooks);
         panel.setVocabulary({"holiday", "sea", "Seaside"});
@@ -259,6 +259,9 @@ private slots:
 
         panel.OpenTagsPanel();
         QCOMPARE(panel.assignedTags(), (QStringList{"b", "d"}));
+        // The list's selection moves while the panel is open: "OK" still means the files the
+        // panel was opened for.
+        w.select({w.row("c.mp4")});
         panel.lbScreenshotTags()->setCurrentRow(0);
         QTest::keyClick(panel.lbScreenshotTags(), Qt::Key_Delete);
         QCOMPARE(panel.assignedTags(), QStringList{"d"});
@@ -268,6 +271,7 @@ private slots:
         QCOMPARE(w.column(1, "keywords"), QString("a\r\nd\r\n"));
         QCOMPARE(w.column(2, "keywords"), QString("c\r\nd\r\n"));
         QCOMPARE(w.entry(1)->Keywords, QString("a\r\nd\r\n"));
+        QCOMPARE(w.column(3, "keywords"), QString(""));
         QVERIFY(savedVocabulary.isEmpty());
     }
 
@@ -283,8 +287,8 @@ private slots:
         TagsPanelHooks hooks;
         hooks.selectedFiles = [&w] { return w.view.GetSelectedVideoFiles(); };
         hooks.vocabularyChanged = [&](const QStringList& v) { savedVocabulary = v; };
-        hooks.apply = [&w](const QStringList& add, const QStringList& remove) {
-            VideoTags::ApplyChange(*w.db, w.view.GetSelectedVideoFiles(), add, remove, nullptr);
+        hooks.apply = [&w](const QList<TVideoFile*>& files, const QStringList& add, const QStringList& remove) {
+            VideoTags::ApplyChange(*w.db, files, add, remove, nullptr);
         };
         hooks.closed = [&] { ++closed; };
         TagsPanel panel(&host, hooks);

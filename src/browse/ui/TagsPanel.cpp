@@ -140,11 +140,10 @@ void TagsPanel::OpenTagsPanel() {
     }
     FillTagsPanel();
     edTagFilter_->setFocus();
-    const QList<TVideoFile*> files = hooks_.selectedFiles ? hooks_.selectedFiles() : QList<TVideoFile*>();
-    if (files.size() == 1 && files.front())
-        lbl2_->setText(files.front()->FullPath());
+    if (files_.size() == 1 && files_.front())
+        lbl2_->setText(files_.front()->FullPath());
     else
-        lbl2_->setText(tr("Editing %1 video files").arg(Formats::FormatCount(files.size())));
+        lbl2_->setText(tr("Editing %1 video files").arg(Formats::FormatCount(files_.size())));
 }
 
 void TagsPanel::FillTagsPanel() {
@@ -154,8 +153,8 @@ void TagsPanel::FillTagsPanel() {
     lbTagsToBeRemoved_->hide();
     edTagFilter_->clear();
     FilterTagVocabulary();
-    const QList<TVideoFile*> files = hooks_.selectedFiles ? hooks_.selectedFiles() : QList<TVideoFile*>();
-    lbScreenshotTags_->addItems(VideoTags::CommonTags(files));
+    files_ = hooks_.selectedFiles ? hooks_.selectedFiles() : QList<TVideoFile*>();
+    lbScreenshotTags_->addItems(VideoTags::CommonTags(files_));
 }
 
 void TagsPanel::FilterTagVocabulary() {
@@ -223,7 +222,7 @@ void TagsPanel::bUpdateScreenshotTagClick() {
             addToVocabulary(typed);
         }
     }
-    if (hooks_.apply) hooks_.apply(assignedTags(), tagsToBeRemoved());
+    if (hooks_.apply) hooks_.apply(files_, assignedTags(), tagsToBeRemoved());
     closePanel();
 }
 

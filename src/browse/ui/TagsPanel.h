@@ -19,8 +19,8 @@ struct TagsPanelHooks {
     std::function<QList<TVideoFile*>()> selectedFiles;
     // The vocabulary changed: keep it in the settings and save them.
     std::function<void(const QStringList& vocabulary)> vocabularyChanged;
-    // Adds the tags, then removes the others, on every selected video (one transaction).
-    std::function<void(const QStringList& add, const QStringList& remove)> apply;
+    // Adds the tags, then removes the others, on the videos of the files (one transaction).
+    std::function<void(const QList<TVideoFile*>& files, const QStringList& add, const QStringList& remove)> apply;
     // The panel closed: the library list takes the focus back.
     std::function<void()> closed;
 };
@@ -37,7 +37,9 @@ public:
     QStringList vocabulary() const { return vocabulary_; }
     void setVocabulary(const QStringList& lines);
 
-    // F3 and "Add tags...": shows the panel centred over its parent, fills it, focuses "New tag".
+    // F3 and "Add tags...": shows the panel centred over its parent, fills it for the selected
+    // files, focuses "New tag". "OK" applies to those files, even when the list's selection
+    // moved while the panel was open (the lists were made for them).
     void OpenTagsPanel();
     void FillTagsPanel();
     void FilterTagVocabulary();
@@ -65,6 +67,7 @@ private:
     void closePanel();
 
     TagsPanelHooks hooks_;
+    QList<TVideoFile*> files_;
     QStringList vocabulary_;
     QListWidget* lbScreenshotTags_ = nullptr;
     QLabel* removedCaption_ = nullptr;
