@@ -52,6 +52,7 @@ const PageInfo kPages[] = {
     {PageId::SlideShow, "tsSlideShow", "Slideshow"},
     {PageId::GenerateFrames, "tsGenerateFrames2", "Generate Videostrips (Frames)"},
     {PageId::Debug, "tsDebug", "Debug"},
+    {PageId::VideoDetails, "tsVideoDetailsFull", "Video Details"},
 };
 
 struct SettingsPageInfo {

@@ -24,7 +24,7 @@ class StartupSequence;
 class StatusSurfaces;
 
 // The pages of the main page control, whose tabs are hidden: pages change only by code.
-enum class PageId { Search, FramesAll, FramesV, SlideShow, GenerateFrames, Debug };
+enum class PageId { Search, FramesAll, FramesV, SlideShow, GenerateFrames, Debug, VideoDetails };
 // The sub-pages of the floating settings panel.
 enum class SettingsPageId { General, LibraryPaths, Frames, ExternalTools, Slideshow };
 

@@ -23,6 +23,7 @@
 #include "app/WireFrameBrowsing.h"
 #include "app/WireMaintenance.h"
 #include "app/WireUpdate.h"
+#include "app/WireTagsDetails.h"
 #include "scan/ui/FileOperationCommands.h"
 #include "scan/ui/RescanCommands.h"
 #include "settings/AppContext.h"
@@ -104,6 +105,8 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
         // The list's context menu: load and play, rename, remove, locate; a double click opens.
         player->ConnectLibraryView(*libraryPage->view());
         FileOperationCommands::Install(*libraryPage->view(), context);
+        // Tags panel, "Video Details" page, star commands, "Export/Print".
+        InstallTagsAndDetails(window, context, *libraryPage->view(), player);
         // A frame's "Play frame" and double click: its video in the player at its position.
         QObject::connect(libraryPage, &LibraryPage::playFrameRequested, player, [player](const QString& frameFn) {
             TVideoFile* file = libraryPage ? libraryPage->videoOfFrame(frameFn) : nullptr;

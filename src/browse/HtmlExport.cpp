@@ -1,5 +1,7 @@
 #include "browse/HtmlExport.h"
 
+#include <cmath>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -78,7 +80,48 @@ void cell(QString& out, const QString& value) {
     out.append(kCrLf);
 }
 
+void appendNumber(QString& out, qint64 value, int width) {
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0 || n < width);
+    while (n > 0)
+        out.append(QLatin1Char(digits[--n]));
+}
+
 } // namespace
+
+QString DateText(double days) {
+    if (!std::isfinite(days)) return QString();
+    // As Formats::DaysToDateTime splits the count: the day in the whole part, the time of day
+    // in the fraction's magnitude, rounded to the millisecond.
+    constexpr qint64 msPerDay = 86'400'000;
+    qint64 day = qint64(std::trunc(days));
+    qint64 ms = std::llround(std::fabs(days - double(day)) * double(msPerDay));
+    if (ms >= msPerDay) {
+        ms -= msPerDay;
+        day += days >= 0 ? 1 : -1;
+    }
+    const QDate date = QDate(1899, 12, 30).addDays(day);
+    if (!date.isValid() || date.year() < 1) return Formats::FormatTimestamp(Formats::DaysToDateTime(days));
+    const qint64 seconds = ms / 1000;
+    QString out;
+    out.reserve(19);
+    appendNumber(out, date.year(), 4);
+    out.append(u'-');
+    appendNumber(out, date.month(), 2);
+    out.append(u'-');
+    appendNumber(out, date.day(), 2);
+    out.append(u' ');
+    appendNumber(out, seconds / 3600, 2);
+    out.append(u':');
+    appendNumber(out, seconds / 60 % 60, 2);
+    out.append(u':');
+    appendNumber(out, seconds % 60, 2);
+    return out;
+}
 
 QString Escape(const QString& text) {
     QString out;
@@ -95,16 +138,17 @@ QByteArray Build(const std::vector<TVideoFile*>& rows) {
         text.append(kCrLf);
     }
     const QString empty;
+    const QLocale locale;
     for (const TVideoFile* file : rows) {
         if (!file) continue;
         const TVideoEntry* e = file->VideoEntryIdx;
         text.append(QLatin1StringView("<tr>\r\n"));
         cell(text, file->FileName);
-        cell(text, Formats::FormatFileSize(file->Size));
+        cell(text, Formats::FormatFileSize(file->Size, locale));
         cell(text, e ? QString::number(e->Rating) : empty);
         cell(text, e ? LibraryColumns::DimensionsText(*e) : empty);
         cell(text, e ? e->VideoLength_hhmmss : empty);
-        cell(text, LibraryColumns::CellText(LibraryColumn::DateModified, *file));
+        cell(text, DateText(file->DateM));
         cell(text, file->Path);
         cell(text, e ? e->Keywords : empty);
         cell(text, e ? e->Url : empty);

@@ -18,6 +18,10 @@ namespace HtmlExport {
 // "&", "<", ">", '"' and "'" as character references.
 QString Escape(const QString& text);
 
+// A day count as "yyyy-mm-dd hh:nn:ss" (the list's "Date modified" text), read straight from
+// the count: the local-time conversion of QDateTime asks the system for the zone on every call.
+QString DateText(double days);
+
 // The whole file for these rows, in this order.
 QByteArray Build(const std::vector<TVideoFile*>& rows);
 

@@ -147,7 +147,10 @@ QString FormatCount(qint64 n) {
 }
 
 QString FormatFileSize(qint64 n) {
-    const QLocale loc;
+    return FormatFileSize(n, QLocale());
+}
+
+QString FormatFileSize(qint64 n, const QLocale& loc) {
     if (n < 1024) return loc.toString(n) + QStringLiteral("b");
     if (n < 1048576) return loc.toString(double(n) / 1024.0, 'f', 2) + QStringLiteral("KB");
     if (n < 1073741824) return loc.toString(double(n) / 1048576.0, 'f', 2) + QStringLiteral("MB");

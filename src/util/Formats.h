@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 // Fixed text forms for dates, times, sizes and counts, and the program's date-time units:
@@ -51,6 +52,8 @@ QString SecondsToHms(qint64 seconds);
 QString FormatCount(qint64 n);
 // "1,023b", "1.00KB", "2.50MB", "1.00GB", in the default locale's grouping and decimals.
 QString FormatFileSize(qint64 bytes);
+// The same in a given locale (a caller formatting many sizes makes the locale once).
+QString FormatFileSize(qint64 bytes, const QLocale& locale);
 // Time from the day of d at the current time of day until now: "1d 2h 3m", "0s";
 // "<expired>" for a d after today.
 QString SpanText(const QDateTime& d, const QDateTime& now = QDateTime::currentDateTime());

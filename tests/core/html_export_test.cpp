@@ -130,6 +130,15 @@ private slots:
         QCOMPARE(f.readAll(), expected);
     }
 
+    // The date text read straight from the day count is the list's "Date modified" text.
+    void dateTextIsTheListsText() {
+        const QList<double> days = {0.0, 1.5, 45000.5, 45000.999999999, 45000.0000001, 45417.52425925926,
+                                    -1.25, -700.75, 2958465.99998843, 36526.0416666667};
+        for (double d : days)
+            QCOMPARE(HtmlExport::DateText(d), Formats::FormatTimestamp(Formats::DaysToDateTime(d)));
+        QCOMPARE(HtmlExport::DateText(std::nan("")), QString());
+    }
+
     // The name carries the time down to milliseconds, and a taken name is never written over.
     void exportNames() {
         QTemporaryDir dir;

@@ -71,7 +71,8 @@ private slots:
         Fixture f;
         MainWindow& w = *f.window;
         QCOMPARE(w.windowTitle(), QString("Lumi Vault"));
-        QCOMPARE(w.pageControl()->count(), 6);
+        QCOMPARE(w.pageControl()->count(), 7);
+        QCOMPARE(w.page(PageId::VideoDetails)->objectName(), QString("tsVideoDetailsFull"));
         QCOMPARE(w.currentPage(), PageId::Search);
         QVERIFY(w.page(PageId::FramesAll));
         QCOMPARE(w.page(PageId::FramesAll)->objectName(), QString("tsFramesAll"));
