@@ -20,6 +20,7 @@
 
 #include "app/MainWindow.h"
 #include "app/StartupSequence.h"
+#include "app/WireUserFrames.h"
 #include "scan/ui/FileOperationCommands.h"
 #include "scan/ui/RescanCommands.h"
 #include "settings/AppContext.h"
@@ -101,6 +102,8 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
         // The list's context menu: load and play, rename, remove, locate; a double click opens.
         player->ConnectLibraryView(*libraryPage->view());
         FileOperationCommands::Install(*libraryPage->view(), context);
+        // Snapshots, favourites, marks and comments; the frame menu's user-frame commands.
+        InstallUserFrames(window, context, *libraryPage, *player);
         // A frame's "Play frame" and double click: its video in the player at its position.
         QObject::connect(libraryPage, &LibraryPage::playFrameRequested, player, [player](const QString& frameFn) {
             TVideoFile* file = libraryPage ? libraryPage->videoOfFrame(frameFn) : nullptr;

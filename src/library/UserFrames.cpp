@@ -33,6 +33,11 @@ UserFrameStore::UserFrameStore(Library& library, LibraryDatabase& db, QString sn
     : library_(library), db_(db), snapshotsPath_(Paths::IncludeSlash(snapshotsPath)),
       videomarksPath_(Paths::IncludeSlash(videomarksPath)) {}
 
+void UserFrameStore::setFolders(const QString& snapshotsPath, const QString& videomarksPath) {
+    snapshotsPath_ = Paths::IncludeSlash(snapshotsPath);
+    videomarksPath_ = Paths::IncludeSlash(videomarksPath);
+}
+
 // ---- names ------------------------------------------------------------------------------------
 
 bool UserFrameStore::IsSingleComponent(const QString& name) {

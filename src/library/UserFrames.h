@@ -36,6 +36,8 @@ public:
     LibraryDatabase& database() const { return db_; }
     QString snapshotsPath() const { return snapshotsPath_; }
     QString videomarksPath() const { return videomarksPath_; }
+    // The folders once start-up has fixed them (or the frames root changed).
+    void setFolders(const QString& snapshotsPath, const QString& videomarksPath);
 
     // The outcome of a command. ok = false: nothing changed, message says why (the texts the
     // window shows as they stand). ok = true: message, when not empty, is an information the

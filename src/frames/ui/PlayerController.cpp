@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -135,6 +136,8 @@ PlayerController::PlayerController(MainWindow& window, AppContext& context)
     connect(area_->bPauseVideo, &QToolButton::clicked, this, [this] { bPlayPauseVideoClick(false); });
     connect(area_->bCloseLoadedVideo, &QToolButton::clicked, this, [this] { bCloseLoadedVideoClick(); });
     connect(area_->Tracker1, &QSlider::valueChanged, this, &PlayerController::Tracker1ChangedValue);
+    connectControls();
+    buildExternalTools();
     // ApplicationSettingsProjectLoad: the stored volume moves the slider, which applies it.
     connect(&window_, &MainWindow::settingsLoaded, this, [this] {
         if (auto* volume = window_.findChild<QSpinBox*>(QStringLiteral("edVolume")))
@@ -373,7 +376,7 @@ void PlayerController::NavigateToVideoFromFrameFile(const QString& frameFn, cons
             if (ensureWorkerState()) open_->AppendPlayHistory(frameFn);
         });
         engine_->Seek(position);
-        showPositionText(position);
+        showPosition(seconds);
         return;
     }
     startOpen(videoPath, false, frameFn, position);
@@ -434,7 +437,11 @@ void PlayerController::onLoadDone(bool ok, const QString& loadedFn, const QStrin
             engine_->Play();
         } else if (reopened) {
             engine_->Seek(seekAfterOpen_);
-            showPositionText(seekAfterOpen_);
+        }
+        if (reopened) {
+            if (area_) area_->trackbar1->setMaximum(std::max(1, area_->trackbar1->width()));
+            showPosition(double(seekAfterOpen_) / 1e7);
+            adjustVideoHeight();
         }
     }
     emit loadFinished(ok);
@@ -473,14 +480,17 @@ void PlayerController::Tracker1ChangedValue(int value) {
 
 void PlayerController::ShowVideoPosition(double seconds, bool seek) {
     if (jobRunning_ || !videoOpen() || !area_ || !engine_) return;
-    const qint64 position = Formats::SecondsToTicks(seconds);
-    showPositionText(position);
-    if (seek) engine_->Seek(position);
+    if (seek) {
+        SeekToSeconds(seconds);
+        return;
+    }
+    showPosition(seconds);
 }
 
 void PlayerController::onPositionChanged(qint64 position) {
     if (sender() != engine_.get()) return;
-    showPositionText(position);
+    if (jobRunning_ || !videoOpen()) return;
+    showPosition(double(position) / 1e7);
 }
 
 void PlayerController::showPositionText(qint64 position) {
@@ -524,6 +534,10 @@ void PlayerController::piLoadVideoClick() {
 
 void PlayerController::piPlayVideoClick() {
     if (!libraryView_ || libraryView_->SelectedRowCount() != 1) return;
+    if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) {
+        bLaunchPlayerClick(true);
+        return;
+    }
     const QString path = chosenVideoFn(*libraryView_);
     if (!path.isEmpty()) TryLoadVideo(path, true);
 }
