@@ -88,16 +88,6 @@ PlayerArea::PlayerArea(QWidget* parent) : QWidget(parent) {
     labelCurrentVideoHhmmss->setTextFormat(Qt::PlainText);
     buttons->addWidget(labelCurrentVideoHhmmss);
     buttons->addStretch(1);
-    auto* volume = new QLabel(this);
-    volume->setPixmap(style()->standardIcon(QStyle::SP_MediaVolume).pixmap(16, 16));
-    buttons->addWidget(volume);
-    Tracker1 = new QSlider(Qt::Horizontal, this);
-    Tracker1->setObjectName(QStringLiteral("Tracker1"));
-    Tracker1->setRange(0, 100);
-    Tracker1->setValue(50);
-    Tracker1->setToolTip(QStringLiteral("Volume"));
-    Tracker1->setFixedWidth(90);
-    buttons->addWidget(Tracker1);
     bCloseLoadedVideo = new QToolButton(this);
     bCloseLoadedVideo->setObjectName(QStringLiteral("bCloseLoadedVideo"));
     bCloseLoadedVideo->setText(QStringLiteral("x"));
@@ -119,6 +109,16 @@ PlayerArea::PlayerArea(QWidget* parent) : QWidget(parent) {
     bLaunchPlayer->setObjectName(QStringLiteral("bLaunchPlayer"));
     tools->addWidget(bLaunchPlayer);
     tools->addStretch(1);
+    auto* volume = new QLabel(this);
+    volume->setPixmap(style()->standardIcon(QStyle::SP_MediaVolume).pixmap(16, 16));
+    tools->addWidget(volume);
+    Tracker1 = new QSlider(Qt::Horizontal, this);
+    Tracker1->setObjectName(QStringLiteral("Tracker1"));
+    Tracker1->setRange(0, 100);
+    Tracker1->setValue(50);
+    Tracker1->setToolTip(QStringLiteral("Volume"));
+    Tracker1->setFixedWidth(70);
+    tools->addWidget(Tracker1);
     auto sizeButton = [this, tools](const char* name, const QString& caption, const QString& hint) {
         auto* b = new QToolButton(this);
         b->setObjectName(QLatin1String(name));
