@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QBoxLayout>
 #include <QObject>
 #include <QTimer>
 
@@ -12,6 +13,8 @@
 #include "browse/ui/TFrameX.h"
 #include "browse/ui/ThumbnailLoaders.h"
 #include "frames/ui/PlayerController.h"
+#include "frames/ui/PlayerArea.h"
+#include "frames/ui/UserFrameLists.h"
 #include "frames/ui/UserFramePanels.h"
 #include "library/FrameFiles.h"
 #include "library/Library.h"
@@ -85,8 +88,23 @@ void InstallUserFrames(MainWindow& window, AppContext& context, LibraryPage& pag
         refreshLoaded();
     });
     store->addListener([refresh](const QString&) { refresh->start(); });
-    QObject::connect(&window, &MainWindow::startupDone, holder, [store, &context] {
+    // The favourites and video-marks lists under the player.
+    UserFrameLists::Hooks hooks;
+    QPointer<LibraryPage> pagePtr = &page;
+    hooks.navigate = [pagePtr](const QString& framePath) {
+        if (pagePtr) emit pagePtr->playFrameRequested(framePath);
+    };
+    hooks.askYes = [](const QString& text) { return Messages::AskYes(text); };
+    hooks.showInfo = [](const QString& text) { Messages::ShowInfo(text); };
+    QPointer<UserFrameLists> lists;
+    if (PlayerArea* area = player.area())
+        if (auto* column = qobject_cast<QBoxLayout*>(area->layout())) {
+            lists = new UserFrameLists(*store, hooks, area);
+            column->insertWidget(column->count() - 1, lists, 1);
+        }
+    QObject::connect(&window, &MainWindow::startupDone, holder, [store, &context, lists] {
         store->setFolders(context.snapshotsPath, context.videomarksPath);
+        if (lists) lists->RefreshNow();
     });
     QObject::connect(&player, &PlayerController::loadFinished, holder, [refreshLoaded](bool) { refreshLoaded(); });
     QObject::connect(&player, &PlayerController::closed, holder, [refreshLoaded] { refreshLoaded(); });

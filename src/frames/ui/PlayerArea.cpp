@@ -119,12 +119,12 @@ PlayerArea::PlayerArea(QWidget* parent) : QWidget(parent) {
     Tracker1->setToolTip(QStringLiteral("Volume"));
     Tracker1->setFixedWidth(70);
     tools->addWidget(Tracker1);
-    auto sizeButton = [this, tools](const char* name, const QString& caption, const QString& hint) {
+    auto sizeButton = [this, buttons](const char* name, const QString& caption, const QString& hint) {
         auto* b = new QToolButton(this);
         b->setObjectName(QLatin1String(name));
         b->setText(caption);
         b->setToolTip(hint);
-        tools->addWidget(b);
+        buttons->insertWidget(buttons->count() - 1, b);
         return b;
     };
     bIncreaseVideoSize = sizeButton("bIncreaseVideoSize", QStringLiteral("+"), QStringLiteral("Larger picture"));
