@@ -20,6 +20,7 @@
 
 #include "app/MainWindow.h"
 #include "app/StartupSequence.h"
+#include "app/WirePlayer.h"
 #include "app/WireUserFrames.h"
 #include "scan/ui/FileOperationCommands.h"
 #include "scan/ui/RescanCommands.h"
@@ -104,6 +105,7 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
         FileOperationCommands::Install(*libraryPage->view(), context);
         // Snapshots, favourites, marks and comments; the frame menu's user-frame commands.
         InstallUserFrames(window, context, *libraryPage, *player);
+        InstallPlayerWiring(window, context, *player);
         // A frame's "Play frame" and double click: its video in the player at its position.
         QObject::connect(libraryPage, &LibraryPage::playFrameRequested, player, [player](const QString& frameFn) {
             TVideoFile* file = libraryPage ? libraryPage->videoOfFrame(frameFn) : nullptr;

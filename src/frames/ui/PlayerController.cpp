@@ -269,6 +269,7 @@ bool PlayerController::SwitchEngine(EngineKind kind) {
                 loadedFn_.clear();
                 if (area_) area_->MemoVideoDetails->clear();
                 endJob();
+                emit loadedVideoChanged(QString());
                 emit closed();
             },
             Qt::QueuedConnection);
@@ -444,6 +445,7 @@ void PlayerController::onLoadDone(bool ok, const QString& loadedFn, const QStrin
             adjustVideoHeight();
         }
     }
+    if (reopened) emit loadedVideoChanged(loadedFn_);
     emit loadFinished(ok);
 }
 
@@ -459,6 +461,7 @@ void PlayerController::bCloseLoadedVideoClick() {
                 loadedFn_.clear();
                 if (area_) area_->MemoVideoDetails->clear();
                 endJob();
+                emit loadedVideoChanged(QString());
                 emit closed();
             },
             Qt::QueuedConnection);

@@ -99,6 +99,9 @@ signals:
     void loadFinished(bool ok);
     void closed();
     void engineChanged(VideoEngine* engine);
+    // The open video changed: its path after an open, empty after a close (for the generation
+    // panel's single file, the star over the picture and other followers).
+    void loadedVideoChanged(const QString& path);
 
 private:
     class WindowView;
