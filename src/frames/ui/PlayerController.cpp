@@ -470,10 +470,13 @@ void PlayerController::bCloseLoadedVideoClick() {
 
 void PlayerController::bPlayPauseVideoClick(bool play) {
     if (!engine_ || jobRunning_ || GetVideoLengthMs(engine_.get()) == 0) return;
-    if (play)
+    if (play) {
         engine_->Play();
-    else
+    } else if (engine_->IsPlaying()) {
         engine_->Pause();
+        // The steps go on from where the picture stopped.
+        showPosition(double(engine_->Position()) / 1e7);
+    }
 }
 
 void PlayerController::Tracker1ChangedValue(int value) {
@@ -492,7 +495,8 @@ void PlayerController::ShowVideoPosition(double seconds, bool seek) {
 
 void PlayerController::onPositionChanged(qint64 position) {
     if (sender() != engine_.get()) return;
-    if (jobRunning_ || !videoOpen()) return;
+    // A report queued before a pause must not undo a step made since.
+    if (jobRunning_ || !videoOpen() || !engine_->IsPlaying()) return;
     showPosition(double(position) / 1e7);
 }
 

@@ -40,6 +40,9 @@ void PlayerController::connectControls() {
     connect(a->bFrameBackward_1s, &QToolButton::clicked, this,
             [this] { FrameForwardBackward(-PlayerPosition::kSecondStep); });
     connect(a->trackbar1, &QSlider::valueChanged, this, &PlayerController::onSliderChanged);
+    connect(a->surface, &PlayerSurfaceWidget::playPauseToggled, this, [this](bool playing) {
+        if (!playing && engine_ && !jobRunning_ && videoOpen()) showPosition(double(engine_->Position()) / 1e7);
+    });
     connect(a->edVideoPositionSeconds, &QDoubleSpinBox::editingFinished, this, [this] {
         if (area_ && std::abs(area_->edVideoPositionSeconds->value() - position_) >= 0.0005)
             SeekToSeconds(area_->edVideoPositionSeconds->value());

@@ -144,24 +144,26 @@ void UserFrameLists::RefreshNow() {
 
 void UserFrameLists::fill(QListWidget* list, bool favorites) {
     const QSignalBlocker block(list);
-    const QString current = list->currentItem() ? list->currentItem()->text() : QString();
+    std::vector<int>& rows = favorites ? favoriteRows_ : markRows_;
+    const int currentRecord = list->currentRow() >= 0 && list->currentRow() < int(rows.size())
+                                  ? rows[size_t(list->currentRow())]
+                                  : -1;
     list->clear();
-    const Library::SnapshotList& records = store_.library().snapshotsAr();
-    const QStringList lines =
-        favorites ? FrameFiles::BuildUserFrameLines(records, QString(), edFilterXFS->text(), true)
-                  : FrameFiles::BuildVideoMarkLines(records, QString(), edFilterVM->text(), true);
-    list->addItems(lines);
-    const int again = int(lines.indexOf(current));
-    if (again >= 0) list->setCurrentRow(again);
+    rows = store_.ListRecords(favorites ? QStringLiteral("FSX") : QStringLiteral("M"),
+                              favorites ? edFilterXFS->text() : edFilterVM->text());
+    for (int index : rows)
+        list->addItem(store_.ListLine(index));
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i] == currentRecord) list->setCurrentRow(int(i));
 }
 
 void UserFrameLists::lbSnapshotClick(bool favorites, int row) {
-    QListWidget* list = favorites ? lbFavoriteFrames : lbVideoMarksFrames;
-    QListWidgetItem* item = list->item(row);
-    if (!item) return;
+    const std::vector<int>& rows = favorites ? favoriteRows_ : markRows_;
+    if (row < 0 || row >= int(rows.size())) return;
     const Library::SnapshotList& records = store_.library().snapshotsAr();
+    const int index = rows[size_t(row)];
     if (favorites) {
-        CurrentSnapshotIdx = FrameFiles::FindUserFrame(records, item->text());
+        CurrentSnapshotIdx = index;
         if (CurrentSnapshotIdx < 0) {
             if (hooks_.showInfo) hooks_.showInfo(QStringLiteral("invalid snapshot idx"));
             panel_update_frame_comment->hide();
@@ -169,7 +171,7 @@ void UserFrameLists::lbSnapshotClick(bool favorites, int row) {
         }
         ShowCommentStrip(false);
     } else {
-        CurrentSnapshotIdx = CurrentVideoMarkIdx = FrameFiles::FindVideoMark(records, item->text());
+        CurrentSnapshotIdx = CurrentVideoMarkIdx = index;
         if (CurrentSnapshotIdx < 0) return;
         const TSnapshotsRecord& rec = *records[size_t(CurrentSnapshotIdx)];
         bUpdateVideoMark->setEnabled(true);

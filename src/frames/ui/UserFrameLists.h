@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <QWidget>
 
@@ -68,5 +69,8 @@ private:
     UserFrameStore& store_;
     Hooks hooks_;
     QTimer* refresh_ = nullptr;
+    // The record of each row of the two lists.
+    std::vector<int> favoriteRows_;
+    std::vector<int> markRows_;
     QString previewPath_;
 };
