@@ -111,7 +111,6 @@ UserFrameStore::Outcome UserFrameStore::planFrame(QChar type, const QString& vid
         out.message = QStringLiteral("Not a video file name: ") + video;
         return out;
     }
-    const SnapshotListRef list = library_.snapshotsAr();
     if (FindExact(name, mark ? QStringLiteral("M") : QStringLiteral("FSX")) >= 0) {
         out.message = mark ? QStringLiteral("A video mark at this position already exists")
                            : QStringLiteral("A snapshot at this position already exists");
