@@ -24,6 +24,8 @@
 #include "app/WireMaintenance.h"
 #include "app/WireUpdate.h"
 #include "app/WireTagsDetails.h"
+#include "app/WirePlayer.h"
+#include "app/WireUserFrames.h"
 #include "scan/ui/FileOperationCommands.h"
 #include "scan/ui/RescanCommands.h"
 #include "settings/AppContext.h"
@@ -107,6 +109,9 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
         FileOperationCommands::Install(*libraryPage->view(), context);
         // Tags panel, "Video Details" page, star commands, "Export/Print".
         InstallTagsAndDetails(window, context, *libraryPage->view(), player);
+        // Snapshots, favourites, marks and comments; the frame menu's user-frame commands.
+        InstallUserFrames(window, context, *libraryPage, *player);
+        InstallPlayerWiring(window, context, *player);
         // A frame's "Play frame" and double click: its video in the player at its position.
         QObject::connect(libraryPage, &LibraryPage::playFrameRequested, player, [player](const QString& frameFn) {
             TVideoFile* file = libraryPage ? libraryPage->videoOfFrame(frameFn) : nullptr;

@@ -1,5 +1,10 @@
 #include "app/WireTagsDetails.h"
 
+#include <cmath>
+
+#include <QPainter>
+#include <QPolygonF>
+
 #include <QDesktopServices>
 #include <QTableView>
 #include <QUrl>
@@ -11,7 +16,9 @@
 #include "browse/ui/LibraryView.h"
 #include "browse/ui/TagsPanel.h"
 #include "browse/ui/VideoDetailsPage.h"
+#include "frames/ui/PlayerArea.h"
 #include "frames/ui/PlayerController.h"
+#include "frames/ui/PlayerSurfaceWidget.h"
 #include "library/Library.h"
 #include "library/LibraryDatabase.h"
 #include "library/Records.h"
@@ -52,12 +59,29 @@ bool starOfVideo(const AppContext& context, const QString& path) {
 
 void InstallTagsAndDetails(MainWindow& window, AppContext& context, LibraryView& view, PlayerController* player) {
     // ---- the player's star overlay (Image5stars) ------------------------------------------
-    // The overlay shows the loaded video's star. PlayerController has no overlay yet: the
-    // one line below is where it is connected once it has.
+    // The overlay shows the loaded video's star in the picture's top right corner.
     auto setStarOverlay = [player](bool starred) {
-        Q_UNUSED(player);
-        Q_UNUSED(starred);
-        // WIRING POINT (player star overlay): player->setStarOverlay(starred);
+        if (!player || !player->area() || !player->area()->surface) return;
+        if (!starred) {
+            player->area()->surface->SetOverlay({});
+            return;
+        }
+        player->area()->surface->SetOverlay([](QPainter& painter, const QRect& picture) {
+            const qreal r = qBound(8.0, picture.height() / 14.0, 24.0);
+            const QPointF centre(picture.right() - r * 1.4, picture.top() + r * 1.4);
+            QPolygonF star;
+            for (int i = 0; i < 10; ++i) {
+                const qreal radius = i % 2 ? r * 0.45 : r;
+                const qreal angle = -M_PI / 2 + i * M_PI / 5;
+                star << centre + QPointF(radius * std::cos(angle), radius * std::sin(angle));
+            }
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(QColor(90, 60, 0), 1.5));
+            painter.setBrush(QColor(255, 200, 0));
+            painter.drawPolygon(star);
+            painter.restore();
+        });
     };
     if (player)
         QObject::connect(player, &PlayerController::loadFinished, &window, [player, &context, setStarOverlay](bool ok) {

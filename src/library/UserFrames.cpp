@@ -12,6 +12,7 @@
 #include "library/Records.h"
 #include "util/Formats.h"
 #include "util/Paths.h"
+#include "util/Strings.h"
 
 namespace {
 
@@ -21,9 +22,10 @@ QString fileNamePart(const QString& text) {
     return Library::FileNamePart(text);
 }
 
-// The frame name a menu or list hands over: a path, a name or a short display line.
+// The frame name a menu, panel or command hands over: the file-name part of a path, taken as
+// it stands (a name may itself hold " --- ", so it is never read as a display line).
 QString frameNameOf(const QString& text) {
-    return FrameFiles::ListLineFileName(fileNamePart(text));
+    return fileNamePart(text);
 }
 
 } // namespace
@@ -32,6 +34,11 @@ UserFrameStore::UserFrameStore(Library& library, LibraryDatabase& db, QString sn
                                QString videomarksPath)
     : library_(library), db_(db), snapshotsPath_(Paths::IncludeSlash(snapshotsPath)),
       videomarksPath_(Paths::IncludeSlash(videomarksPath)) {}
+
+void UserFrameStore::setFolders(const QString& snapshotsPath, const QString& videomarksPath) {
+    snapshotsPath_ = Paths::IncludeSlash(snapshotsPath);
+    videomarksPath_ = Paths::IncludeSlash(videomarksPath);
+}
 
 // ---- names ------------------------------------------------------------------------------------
 
@@ -104,8 +111,7 @@ UserFrameStore::Outcome UserFrameStore::planFrame(QChar type, const QString& vid
         out.message = QStringLiteral("Not a video file name: ") + video;
         return out;
     }
-    const SnapshotListRef list = library_.snapshotsAr();
-    if (mark ? FrameFiles::FindVideoMark(list, name) >= 0 : FrameFiles::FindUserFrame(list, name) >= 0) {
+    if (FindExact(name, mark ? QStringLiteral("M") : QStringLiteral("FSX")) >= 0) {
         out.message = mark ? QStringLiteral("A video mark at this position already exists")
                            : QStringLiteral("A snapshot at this position already exists");
         return out;
@@ -146,8 +152,7 @@ UserFrameStore::Outcome UserFrameStore::Commit(const Plan& plan, bool writeOk, c
         return out;
     }
     const bool mark = plan.type == u'M';
-    const SnapshotListRef list = library_.snapshotsAr();
-    if (mark ? FrameFiles::FindVideoMark(list, plan.name) >= 0 : FrameFiles::FindUserFrame(list, plan.name) >= 0) {
+    if (FindExact(plan.name, mark ? QStringLiteral("M") : QStringLiteral("FSX")) >= 0) {
         out.message = mark ? QStringLiteral("A video mark at this position already exists")
                            : QStringLiteral("A snapshot at this position already exists");
         return out; // the picture of the same name belongs to the record that won
@@ -195,7 +200,7 @@ UserFrameStore::Outcome UserFrameStore::AddFavorite(const QString& framePath) {
         out.message = QStringLiteral("Not a frame file: ") + framePath;
         return out;
     }
-    if (FrameFiles::FindUserFrame(library_.snapshotsAr(), name) >= 0) {
+    if (FindExact(name, QStringLiteral("FSX")) >= 0) {
         out.message = QStringLiteral("Frame ") + name + QStringLiteral(" already in favorites list");
         return out;
     }
@@ -237,7 +242,9 @@ UserFrameStore::Panel UserFrameStore::DeletePanel(const QString& frame) const {
         panel.enabled[kind] = true;
         panel.comment[kind] = rec->Comments;
     }
-    panel.instances = FrameFiles::CountUserFrames(library_.snapshotsAr(), name);
+    for (const auto& rec : library_.snapshotsAr())
+        if (rec && !name.isEmpty() && rec->FileName == name && QStringLiteral("FSX").contains(rec->SnapshotType))
+            ++panel.instances;
     for (int k = 0; k < kKinds && panel.checked < 0; ++k)
         if (panel.enabled[k]) panel.checked = k;
     return panel;
@@ -254,7 +261,7 @@ UserFrameStore::Panel UserFrameStore::CommentPanel(const QString& frame) const {
 
 QString UserFrameStore::MultipleInstancesText(const QString& frame) const {
     const QString name = frameNameOf(frame);
-    if (FrameFiles::CountUserFrames(library_.snapshotsAr(), name) <= 1) return QString();
+    if (DeletePanel(frame).instances <= 1) return QString();
     return QStringLiteral("Multiple instances of frame ") + name + QStringLiteral(" found");
 }
 
@@ -339,6 +346,37 @@ UserFrameStore::Outcome UserFrameStore::SetComment(const QString& framePath, QCh
 }
 
 // ---- lists ------------------------------------------------------------------------------------
+
+int UserFrameStore::FindExact(const QString& name, const QString& types) const {
+    const SnapshotListRef list = library_.snapshotsAr();
+    if (name.isEmpty()) return -1;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] && types.contains(list[i]->SnapshotType) && list[i]->FileName == name) return int(i);
+    return -1;
+}
+
+std::vector<int> UserFrameStore::ListRecords(const QString& types, const QString& searchText) const {
+    const QStringList words = Strings::SplitQuoted(Strings::LowerAscii(searchText), u' ');
+    std::vector<int> out;
+    const SnapshotListRef list = library_.snapshotsAr();
+    for (size_t i = 0; i < list.size(); ++i) {
+        TSnapshotsRecord* rec = list[i].get();
+        if (!rec || !types.contains(rec->SnapshotType) || Strings::TrimText(rec->FileName).isEmpty()) continue;
+        if (!searchText.isEmpty() && !Strings::MatchSearchWords(words, rec->FileName + u' ' + rec->Comments))
+            continue;
+        if (rec->Position == QLatin1String("auto")) rec->Position.clear();
+        if (rec->Position.isEmpty()) rec->Position = FrameFiles::FramePositionHms(rec->FileName) + u'~';
+        out.push_back(int(i));
+    }
+    return out;
+}
+
+QString UserFrameStore::ListLine(int index) const {
+    const SnapshotListRef list = library_.snapshotsAr();
+    if (index < 0 || index >= int(list.size()) || !list[size_t(index)]) return QString();
+    const TSnapshotsRecord& rec = *list[size_t(index)];
+    return rec.Position + u' ' + rec.Comments + QStringLiteral(" --- ") + rec.FileName;
+}
 
 UserFrameStore::Outcome UserFrameStore::DeleteRecord(int index) {
     Outcome out;

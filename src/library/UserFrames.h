@@ -36,6 +36,8 @@ public:
     LibraryDatabase& database() const { return db_; }
     QString snapshotsPath() const { return snapshotsPath_; }
     QString videomarksPath() const { return videomarksPath_; }
+    // The folders once start-up has fixed them (or the frames root changed).
+    void setFolders(const QString& snapshotsPath, const QString& videomarksPath);
 
     // The outcome of a command. ok = false: nothing changed, message says why (the texts the
     // window shows as they stand). ok = true: message, when not empty, is an information the
@@ -125,6 +127,17 @@ public:
     Outcome SetComment(const QString& framePath, QChar type, const QString& comment);
 
     // --- lists -------------------------------------------------------------------------------
+    // The first record whose type is in types and whose FileName is exactly name (no display
+    // line parsing: a name may itself hold " --- "); -1 when none.
+    int FindExact(const QString& name, const QString& types) const;
+    // The records a list shows, in list order: types, a search text matched against name and
+    // comment, as FrameFiles::BuildUserFrameLines filters them (a record without a position gets
+    // the one read from its name + "~", in memory). Kept beside the lines, so a row maps to
+    // its record without reading the line back.
+    std::vector<int> ListRecords(const QString& types, const QString& searchText) const;
+    // The short display line of a record: Position + " " + Comments + " --- " + FileName.
+    QString ListLine(int index) const;
+
     // The lists' Delete key: the rows of that record's name and type.
     Outcome DeleteRecord(int index);
     // The comment strip's "update" and the marks' "Update": the record's comment.

@@ -91,6 +91,7 @@ private slots:
     void failedRowLeavesNoFile();
     void hostileVideoNamesStayInsideTheFolder();
     void marksAreSeparateFromSnapshots();
+    void namesHoldingTheLineSeparator();
     void favourites();
     void deletePanelAndDelete_data();
     void deletePanelAndDelete();
@@ -223,6 +224,28 @@ void UserFramesTest::marksAreSeparateFromSnapshots() {
     QCOMPARE(out.message, QString("A video mark at this position already exists"));
     QCOMPARE(w.rows(), (QStringList{"S|m.avi_000_p2,0000000.png|", "M|m.avi_000_p2,0000000.png|the 'start'; --"}));
     QCOMPARE(w.library.snapshotsAr().back()->Position, QString("00:00:02"));
+}
+
+void UserFramesTest::namesHoldingTheLineSeparator() {
+    // A display line is "position comment --- name": a name holding " --- " must never be
+    // read back as a line, or a duplicate slips through and a panel finds another frame.
+    World w;
+    w.addRecord('S', "b.avi_000_p1,0000000.png", "other video");
+    QVERIFY(w.store->TakeSnapshot("/v/a --- b.avi", 10000000, writePng).ok);
+    auto out = w.store->TakeSnapshot("/v/a --- b.avi", 10000000, writePng);
+    QCOMPARE(out.message, QString("A snapshot at this position already exists"));
+    const auto panel = w.store->DeletePanel(w.dir.filePath("zr_snapshots/a --- b.avi_000_p1,0000000.png"));
+    QVERIFY(panel.enabled[0]);
+    QCOMPARE(panel.comment[0], QString());
+    QVERIFY(w.store->DeleteFrame("a --- b.avi_000_p1,0000000.png", "S").ok);
+    QCOMPARE(w.rows(), QStringList{"S|b.avi_000_p1,0000000.png|other video"});
+
+    // The lists keep each row's record beside its line.
+    w.addRecord('F', "x --- y.avi_000_p2,0000000.png", "a --- b");
+    const std::vector<int> rows = w.store->ListRecords("FSX", "");
+    QCOMPARE(rows, (std::vector<int>{0, 2}));
+    QCOMPARE(w.store->ListLine(2), QString("00:00:02~ a --- b --- x --- y.avi_000_p2,0000000.png"));
+    QCOMPARE(w.store->ListRecords("FSX", "other"), std::vector<int>{0});
 }
 
 void UserFramesTest::favourites() {

@@ -49,6 +49,10 @@ QMenu* LibraryPage::frameMenu(const QString& frameFn) {
                                         [this, frameFn] { emit playFrameRequested(frameFn); });
         play->setObjectName(QStringLiteral("piOpenVideoOnFrame"));
     }
+    for (const FrameMenuAction& a : frameMenuActions_) {
+        QAction* action = menu->addAction(a.caption, this, [run = a.run, frameFn] { run(frameFn); });
+        action->setObjectName(a.objectName);
+    }
     QAction* frames = menu->addAction(QStringLiteral("View video frames"), this, [this, frameFn] {
         if (TVideoFile* file = videoOfFrame(frameFn); file && strips_) strips_->ShowSelectedVideoFrames(file->FullPath());
     });
@@ -68,6 +72,11 @@ QMenu* LibraryPage::frameMenu(const QString& frameFn) {
     });
     inLibrary->setObjectName(QStringLiteral("miLocateVideoInLibrary"));
     return menu;
+}
+
+void LibraryPage::addFrameMenuAction(const QString& objectName, const QString& caption,
+                                     std::function<void(const QString& frameFn)> run) {
+    frameMenuActions_.push_back({objectName, caption, std::move(run)});
 }
 
 void LibraryPage::showFrameMenu(const QString& frameFn, const QPoint& globalPos) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -37,6 +40,9 @@ public:
     TVideoFile* videoOfFrame(const QString& frameFn) const;
     // The frame menu (pmFrameX) for a thumbnail of the strips, filled but not shown.
     QMenu* frameMenu(const QString& frameFn);
+    // Adds a command to the frame menu (after "Play frame"), run with the thumbnail's path.
+    void addFrameMenuAction(const QString& objectName, const QString& caption,
+                            std::function<void(const QString& frameFn)> run);
 
 signals:
     void statusText(int panel, const QString& text);
@@ -48,6 +54,12 @@ private:
 
     Library* library_;
     QPointer<QMenu> frameMenu_;
+    struct FrameMenuAction {
+        QString objectName;
+        QString caption;
+        std::function<void(const QString&)> run;
+    };
+    std::vector<FrameMenuAction> frameMenuActions_;
     // The widgets belong to the window and may go first.
     QPointer<LibraryView> view_;
     QPointer<FrameStrips> strips_;

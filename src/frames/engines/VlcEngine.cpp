@@ -409,6 +409,13 @@ bool VlcEngine::Open(const QString& path, QDeadlineTimer deadline, QString* erro
         libvlc_audio_set_volume(player_, PlayerVolume::VlcPercent(volume_));
         PauseAndWait();
         path_ = path;
+        // The open's first picture stands on the surface until a seek or playback replaces it.
+        QImage first;
+        {
+            std::lock_guard lock(pictureMutex_);
+            first = lastShown_;
+        }
+        if (!first.isNull()) surface_.SetPicture(first, 0);
         return true;
     }
     if (error) warnFailure(QStringLiteral("could not open"), path, *error);

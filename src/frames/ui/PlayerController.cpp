@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -138,6 +139,8 @@ PlayerController::PlayerController(MainWindow& window, AppContext& context)
     connect(area_->bPauseVideo, &QToolButton::clicked, this, [this] { bPlayPauseVideoClick(false); });
     connect(area_->bCloseLoadedVideo, &QToolButton::clicked, this, [this] { bCloseLoadedVideoClick(); });
     connect(area_->Tracker1, &QSlider::valueChanged, this, &PlayerController::Tracker1ChangedValue);
+    connectControls();
+    buildExternalTools();
     // ApplicationSettingsProjectLoad: the stored volume moves the slider, which applies it.
     connect(&window_, &MainWindow::settingsLoaded, this, [this] {
         if (auto* volume = window_.findChild<QSpinBox*>(QStringLiteral("edVolume")))
@@ -269,6 +272,7 @@ bool PlayerController::SwitchEngine(EngineKind kind) {
                 loadedFn_.clear();
                 if (area_) area_->MemoVideoDetails->clear();
                 endJob();
+                emit loadedVideoChanged(QString());
                 emit closed();
             },
             Qt::QueuedConnection);
@@ -376,7 +380,7 @@ void PlayerController::NavigateToVideoFromFrameFile(const QString& frameFn, cons
             if (ensureWorkerState()) open_->AppendPlayHistory(frameFn);
         });
         engine_->Seek(position);
-        showPositionText(position);
+        showPosition(seconds);
         return;
     }
     startOpen(videoPath, false, frameFn, position);
@@ -437,9 +441,14 @@ void PlayerController::onLoadDone(bool ok, const QString& loadedFn, const QStrin
             engine_->Play();
         } else if (reopened) {
             engine_->Seek(seekAfterOpen_);
-            showPositionText(seekAfterOpen_);
+        }
+        if (reopened) {
+            if (area_) area_->trackbar1->setMaximum(std::max(1, area_->trackbar1->width()));
+            showPosition(double(seekAfterOpen_) / 1e7);
+            adjustVideoHeight();
         }
     }
+    if (reopened) emit loadedVideoChanged(loadedFn_);
     emit loadFinished(ok);
 }
 
@@ -455,6 +464,7 @@ void PlayerController::bCloseLoadedVideoClick() {
                 loadedFn_.clear();
                 if (area_) area_->MemoVideoDetails->clear();
                 endJob();
+                emit loadedVideoChanged(QString());
                 emit closed();
             },
             Qt::QueuedConnection);
@@ -463,10 +473,13 @@ void PlayerController::bCloseLoadedVideoClick() {
 
 void PlayerController::bPlayPauseVideoClick(bool play) {
     if (!engine_ || jobRunning_ || GetVideoLengthMs(engine_.get()) == 0) return;
-    if (play)
+    if (play) {
         engine_->Play();
-    else
+    } else if (engine_->IsPlaying()) {
         engine_->Pause();
+        // The steps go on from where the picture stopped.
+        showPosition(double(engine_->Position()) / 1e7);
+    }
 }
 
 void PlayerController::Tracker1ChangedValue(int value) {
@@ -476,14 +489,18 @@ void PlayerController::Tracker1ChangedValue(int value) {
 
 void PlayerController::ShowVideoPosition(double seconds, bool seek) {
     if (jobRunning_ || !videoOpen() || !area_ || !engine_) return;
-    const qint64 position = Formats::SecondsToTicks(seconds);
-    showPositionText(position);
-    if (seek) engine_->Seek(position);
+    if (seek) {
+        SeekToSeconds(seconds);
+        return;
+    }
+    showPosition(seconds);
 }
 
 void PlayerController::onPositionChanged(qint64 position) {
     if (sender() != engine_.get()) return;
-    showPositionText(position);
+    // A report queued before a pause must not undo a step made since.
+    if (jobRunning_ || !videoOpen() || !engine_->IsPlaying()) return;
+    showPosition(double(position) / 1e7);
 }
 
 void PlayerController::showPositionText(qint64 position) {
@@ -527,6 +544,10 @@ void PlayerController::piLoadVideoClick() {
 
 void PlayerController::piPlayVideoClick() {
     if (!libraryView_ || libraryView_->SelectedRowCount() != 1) return;
+    if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) {
+        bLaunchPlayerClick(true);
+        return;
+    }
     const QString path = chosenVideoFn(*libraryView_);
     if (!path.isEmpty()) TryLoadVideo(path, true);
 }

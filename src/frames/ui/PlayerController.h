@@ -63,6 +63,28 @@ public:
     // Applies the volume slider to the engine and writes it into edVolume.
     void Tracker1ChangedValue(int value);
 
+    // --- position, steps, picture size (PlayerControls.cpp) ---------------------------------
+    // The position the seeks use (edVideoPositionSeconds shows it).
+    double positionSeconds() const { return position_; }
+    // "<", ">", "<<", ">>" and their keys: position (read from a playing engine first) + delta,
+    // never below 0, then the seek.
+    void FrameForwardBackward(double delta);
+    // Moves the open video to seconds: the position, its text, the slider, the seek.
+    void SeekToSeconds(double seconds);
+    // "+" (factor 1.2), "-" (1 / 1.2) and "1x".
+    void ResizeVideo(double factor);
+    void bSetVideoSize1xClick();
+    // "Take Snapshot" and "Add mark": the exact picture at the position, through the user
+    // frames of the context (refusals and failures shown as message boxes).
+    void bTakeSnapShotClick();
+    void bAddNewVideoMarkClick();
+
+    // "Open file in external player" (and Ctrl+"Play" in the library, fromLibrary): the open
+    // video, or the library's selected one, at the position, in the program of "Media player
+    // location:" ("External Tools").
+    void bLaunchPlayerClick(bool fromLibrary = false);
+    void OpenInExternalPlayer(const QString& path, double seconds);
+
     bool jobRunning() const { return jobRunning_; }
     bool videoOpen() const { return !loadedFn_.isEmpty(); }
     QString lastLoadedVideoFn() const { return loadedFn_; }
@@ -79,6 +101,9 @@ signals:
     void engineChanged(VideoEngine* engine);
     // A line was added to the play history ("date time> path"), on the window thread.
     void playHistoryAdded(const QString& line);
+    // The open video changed: its path after an open, empty after a close (for the generation
+    // panel's single file, the star over the picture and other followers).
+    void loadedVideoChanged(const QString& path);
 
 private:
     class WindowView;
@@ -106,6 +131,14 @@ private:
     void onPositionChanged(qint64 position);
     // The position text ("hh:mm:ss/length") for a position of the open video.
     void showPositionText(qint64 position);
+    // Shows seconds as the position: field, text, mark position, and the slider unless the
+    // user is moving it.
+    void showPosition(double seconds);
+    void connectControls();
+    void onSliderChanged(int value);
+    void adjustVideoHeight();
+    void grabUserFrame(bool mark);
+    void buildExternalTools();
 
     MainWindow& window_;
     AppContext& context_;
@@ -121,6 +154,9 @@ private:
     QString loadedFn_;
     QString currentVideoHhmmss_;
     qint64 seekAfterOpen_ = 0;
+    double position_ = 0;
+    bool sliderByProgram_ = false;
+    bool sliderByUser_ = false;
 
     // The worker and what only its jobs touch.
     QThread* thread_ = nullptr;

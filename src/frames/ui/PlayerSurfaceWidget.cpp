@@ -31,6 +31,7 @@ void PlayerSurfaceWidget::paintEvent(QPaintEvent*) {
     const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, picture);
+    if (overlay_) overlay_(painter, target);
 }
 
 void PlayerSurfaceWidget::mouseReleaseEvent(QMouseEvent* event) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QPointer>
 #include <QWidget>
 
@@ -18,6 +20,14 @@ public:
 
     QSize sizeHint() const override { return {320, 240}; }
 
+    // Paints over the picture (the open video's star, say) after each picture; picture is the
+    // rectangle the picture fills. Empty: nothing.
+    using Overlay = std::function<void(QPainter& painter, const QRect& picture)>;
+    void SetOverlay(Overlay overlay) {
+        overlay_ = std::move(overlay);
+        update();
+    }
+
 signals:
     void playPauseToggled(bool playing);
 
@@ -29,4 +39,5 @@ protected:
 private:
     QPointer<VideoEngine> engine_;
     QMetaObject::Connection connection_;
+    Overlay overlay_;
 };
