@@ -70,11 +70,19 @@ public:
         if (page_.view()) page_.view()->ShowVideoInLibrary(file, showTab);
     }
 
-    // No external player with a start position is configured in this build: the video opens
-    // in the desktop's own program for it.
+    // The frame's video in the external media player, from the frame's position.
     void LaunchFrameExternally(const QString& frameFn) {
-        if (TVideoFile* file = page_.videoOfFrame(frameFn))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(file->FullPath()));
+        QString name;
+        TVideoFile* file = videoOf(frameFn, &name);
+        if (!file) {
+            Messages::ShowInfo(QStringLiteral("Video ") + name + QStringLiteral(" not found in library."));
+            return;
+        }
+        if (player_) {
+            player_->OpenInExternalPlayer(file->FullPath(), FrameFiles::FramePositionSeconds(frameFn));
+            return;
+        }
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file->FullPath()));
     }
 
     // A double click on a thumbnail: external with Ctrl, Shift or Alt held.
