@@ -598,12 +598,10 @@ void VlcEngine::Seek(qint64 position) {
     }
     // Paused: fetch the picture like a grab, away from the caller's thread.
     seekFuture_.waitForFinished();
+    // (The grab puts its picture on the surface and announces it.)
     seekFuture_ = QtConcurrent::run([this, position] {
         QString error;
-        const QImage picture = Grab(position, QDeadlineTimer(10000), nullptr, &error);
-        if (picture.isNull()) return;
-        surface_.SetPicture(picture, position);
-        emit pictureReady(position);
+        Grab(position, QDeadlineTimer(10000), nullptr, &error);
     });
 }
 
