@@ -69,6 +69,7 @@ private slots:
             nearest.insert(int(std::lround(at / gopSeconds)) * gopSeconds);
         }
         QVERIFY2(frames.size() == nearest.size(), qPrintable(log.join(QLatin1Char(10))));
+        QSet<int> shownSeconds;
         FfmpegEngine exact;
         QVERIFY2(exact.Open(path, QDeadlineTimer(5000), &error), qPrintable(error));
         QSet<int> seen;
@@ -77,12 +78,15 @@ private slots:
             QVERIFY2(number % gop == 0, qPrintable(QString("%1 shows picture %2").arg(frame).arg(number)));
             QVERIFY2(!seen.contains(number), qPrintable(frame));
             seen.insert(number);
+            shownSeconds.insert(number / kFps);
             const double seconds = FrameFiles::FramePositionSeconds(QFileInfo(frame).fileName());
             QVERIFY2(qAbs(seconds - double(number) / kFps) < 1e-6, qPrintable(frame));
             // Played from its name's position, the frame's own picture comes first.
             const QImage shown = exact.Grab(qint64(std::llround(seconds * 1e7)), QDeadlineTimer(5000), nullptr, &error);
             QCOMPARE(MediaFixtures::ReadFrameNumber(shown), number);
         }
+        // Each is the keyframe nearest a planned position, not one before it.
+        QCOMPARE(shownSeconds, nearest);
     }
 
     void withoutIndexTheFramesAreExact() {

@@ -236,6 +236,9 @@ QImage FfmpegGrabber::GrabKeyframe(qint64 position, qint64* shown, QDeadlineTime
         key = next;
     if (!key) return fail(QStringLiteral("The file has no keyframe index"));
     const int64_t keyTicks = key->timestamp;
+    // Demuxers seek by their own idea of time (MP4's edit lists shift it), and may land on the
+    // keyframe before the one chosen: the chosen one is known by its place in the file.
+    const int64_t keyPos = key->pos;
 
     ResetDecoderState();
     live_ = false; // the next exact grab seeks again
@@ -252,7 +255,8 @@ QImage FfmpegGrabber::GrabKeyframe(qint64 position, qint64* shown, QDeadlineTime
                                                   : QStringLiteral("Canceled"));
             return fail(QStringLiteral("The video ended before a keyframe"));
         }
-        const bool wanted = pkt_->stream_index == stream_ && (pkt_->flags & AV_PKT_FLAG_KEY);
+        const bool wanted = pkt_->stream_index == stream_ && (pkt_->flags & AV_PKT_FLAG_KEY) &&
+                            (keyPos < 0 || pkt_->pos < 0 || pkt_->pos >= keyPos);
         if (!wanted) {
             av_packet_unref(pkt_);
             continue;
