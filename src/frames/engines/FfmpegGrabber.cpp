@@ -227,12 +227,17 @@ QImage FfmpegGrabber::GrabKeyframe(qint64 position, qint64* shown, QDeadlineTime
     // The keyframe at or before the target, or the next one when it is closer and still inside
     // the video. Index times of some demuxers are decode times; the picture's own time is
     // read from the decoder below.
-    const int before = av_index_search_timestamp(st, target, AVSEEK_FLAG_BACKWARD);
-    const int after = av_index_search_timestamp(st, target, 0);
+    // Index times are decode times in some demuxers (MP4): pictures are shown a reorder delay
+    // later. The first entry against the first picture gives that delay.
+    const AVIndexEntry* firstEntry = avformat_index_get_entry(st, 0);
+    const int64_t delay = firstEntry ? std::max<int64_t>(0, startTicks_ - firstEntry->timestamp) : 0;
+    const int64_t indexTarget = target - delay;
+    const int before = av_index_search_timestamp(st, indexTarget, AVSEEK_FLAG_BACKWARD);
+    const int after = av_index_search_timestamp(st, indexTarget, 0);
     const AVIndexEntry* key = before >= 0 ? avformat_index_get_entry(st, before) : nullptr;
     const AVIndexEntry* next = after >= 0 ? avformat_index_get_entry(st, after) : nullptr;
-    if (next && (!key || (next->timestamp - target < target - key->timestamp &&
-                          (endTicks_ <= 0 || next->timestamp < endTicks_))))
+    if (next && (!key || (next->timestamp - indexTarget < indexTarget - key->timestamp &&
+                          (endTicks_ <= 0 || next->timestamp + delay < endTicks_))))
         key = next;
     if (!key) return fail(QStringLiteral("The file has no keyframe index"));
     const int64_t keyTicks = key->timestamp;
