@@ -51,6 +51,11 @@ bool GrabWorkers() {
 
 std::unique_ptr<GrabEngine> CreateGrabEngine(EngineKind kind) {
     if (g_grabWorkers && kind != EngineKind::Fake) {
+        // The worker has the same engines as this process: a kind missing here is missing there.
+        if (kind == EngineKind::Vlc) {
+            const QList<EngineChoice> choices = Engines::Choices();
+            if (choices.size() < 2 || !choices[1].available) return nullptr;
+        }
         const QString program = WorkerGrabEngine::WorkerProgram();
         if (!program.isEmpty()) return std::make_unique<WorkerGrabEngine>(kind, program);
     }

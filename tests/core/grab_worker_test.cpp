@@ -13,6 +13,7 @@
 #include "settings/AppContext.h"
 #include "support/LibraryFixtures.h"
 #include "support/MediaFixtures.h"
+#include "support/TestSupport.h"
 
 // Generation in lumivault-grab-worker processes: the worker gives the pictures an engine in
 // this process gives, and a worker that aborts, exits or hangs on a file (the worker's fault
@@ -203,6 +204,39 @@ private slots:
                 QCOMPARE(MediaFixtures::ReadFrameNumber(QImage(left[k - 1])), expected);
             }
         }
+    }
+
+    // lumivault-cli generate decodes in workers by default: an abort in the middle file is
+    // one failure (exit code 2) and the files around it are done; --in-process takes the
+    // engines of its own process, where the fault switch does not exist.
+    void cli() {
+        const QString folder = dir_.filePath("cli") + "/";
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList names{"one.mp4", "crash me.mp4", "three.mp4"};
+        QStringList paths;
+        for (const QString& name : names) {
+            QVERIFY(QFile::copy(clip("source.mp4", 20), folder + name));
+            paths << folder + name;
+        }
+        qputenv("LUMIVAULT_SETTINGS_DIR", QFile::encodeName(folder + "settings"));
+        qputenv("LUMIVAULT_GRAB_WORKER_FAULT", "abort:crash me.mp4");
+        QString out, err;
+        const int code = TestSupport::RunProgram(
+            TestSupport::CliPath(), QStringList{"generate", "--frames", "3"} + paths, &out, &err);
+        QCOMPARE(code, 2);
+        QVERIFY2(
+            out.contains("Exception while processing file. Details: Could not set position. Giving up file: "
+                         "The grab worker crashed on this file (signal 6), file=" +
+                         paths[1]),
+            qPrintable(out));
+        QCOMPARE(out.count("Capturing 3 frames"), 3);
+        QVERIFY(out.trimmed().endsWith("Done"));
+        const int inProcess = TestSupport::RunProgram(
+            TestSupport::CliPath(), QStringList{"generate", "--in-process", "--frames", "3"} + paths, &out,
+            &err);
+        qunsetenv("LUMIVAULT_GRAB_WORKER_FAULT");
+        qunsetenv("LUMIVAULT_SETTINGS_DIR");
+        QCOMPARE(inProcess, 0);
     }
 };
 
