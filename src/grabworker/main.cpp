@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<VideoEngine> engine;
     int engineKind = -1;
     QString openPath;
+    bool niced = false;
     QByteArray payload;
     while (readMessage(&payload)) {
         switch (P::TypeOf(payload)) {
@@ -147,6 +149,9 @@ int main(int argc, char** argv) {
                 break;
             }
             fault.Check(openPath);
+            // Fast batches go through whole libraries: their decoding gives way to the desktop,
+            // as the grabbing threads of an in-process run do (this worker ends with the run).
+            if (request.keyframe && !niced) niced = ::setpriority(PRIO_PROCESS, 0, 10) == 0;
             QString error;
             qint64 shown = -1;
             const QDeadlineTimer deadline = deadlineOf(request.deadlineMs);
