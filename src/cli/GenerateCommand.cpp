@@ -129,6 +129,8 @@ int runGenerate(CliContext& ctx) {
     parser.addOption({QStringLiteral("logarithmic"), QStringLiteral("automatic count (the default)")});
     parser.addOption({QStringLiteral("fast"), QStringLiteral("nearest keyframes, named with their own positions "
                                                              "(FFmpeg engine; exact frames otherwise)")});
+    parser.addOption({QStringLiteral("in-process"),
+                      QStringLiteral("decode in this process instead of lumivault-grab-worker processes")});
     parser.addOption({QStringLiteral("pending"), QStringLiteral("the library's files without frames")});
     parser.addOption({QStringLiteral("all"), QStringLiteral("every file of the library")});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("video files"),
@@ -209,6 +211,8 @@ int runGenerate(CliContext& ctx) {
         ctx.err << "unknown engine: " << parser.value(QStringLiteral("engine")) << "\n";
         return CliUsageError;
     }
+    // A file that crashes or hangs the decoder costs that file alone (worker processes).
+    GenerationSetup::SetGrabWorkers(!parser.isSet(QStringLiteral("in-process")));
     if (!GenerationSetup::CreateGrabEngine(kind)) {
         ctx.err << "the engine is not available: " << parser.value(QStringLiteral("engine")) << "\n";
         return CliUsageError;
@@ -318,7 +322,7 @@ int runGenerate(CliContext& ctx) {
 const CliRegistrar
     reg({"generate",
          "generate [--engine ffmpeg|vlc] [--interval SECONDS | --interval-minutes MINUTES | --frames N | "
-         "--logarithmic] [--fast] (--pending | --all | FILE...)",
+         "--logarithmic] [--fast] [--in-process] (--pending | --all | FILE...)",
          "generates the videostrips of files, printing the generation log", runGenerate});
 
 } // namespace

@@ -339,6 +339,10 @@ GenerationRun::FileResult GenerationRun::generateFile(const QString& path, QStri
         if (!e.stored) db_->SetFileError(e.message, fileNameOf(path), folderOf(path));
         *failure = e.message;
         result = FileResult::Failed;
+        // A failed file keeps no half of a videostrip.
+        encoder_->WaitIdle();
+        encoder_->TakeFailures();
+        FrameFiles::DeleteFramesOfVideo(options_.framesPath, path);
     }
     for (auto& engine : engines_)
         engine->Close();
@@ -515,7 +519,9 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
                 }
                 qCInfo(lcGenerate) << "no picture for frame" << i << "of" << path << slot.error;
                 stopPipeline();
-                throw FileError{QStringLiteral("Could not set position. Giving up file"), stored};
+                throw FileError{QStringLiteral("Could not set position. Giving up file") +
+                                    (slot.timedOut || slot.error.isEmpty() ? QString() : QStringLiteral(": ") + slot.error),
+                                stored};
             }
             // A keyframe's frame is named with its own position, so that everything reading
             // positions from frame names plays from the picture it shows; a keyframe two

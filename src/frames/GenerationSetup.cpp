@@ -1,6 +1,9 @@
 #include "frames/GenerationSetup.h"
 
+#include <atomic>
 #include <stdexcept>
+
+#include "frames/WorkerGrabEngine.h"
 
 namespace {
 
@@ -34,7 +37,28 @@ private:
 
 namespace GenerationSetup {
 
+namespace {
+std::atomic_bool g_grabWorkers{false};
+}
+
+void SetGrabWorkers(bool on) {
+    g_grabWorkers = on;
+}
+
+bool GrabWorkers() {
+    return g_grabWorkers.load();
+}
+
 std::unique_ptr<GrabEngine> CreateGrabEngine(EngineKind kind) {
+    if (g_grabWorkers && kind != EngineKind::Fake) {
+        // The worker has the same engines as this process: a kind missing here is missing there.
+        if (kind == EngineKind::Vlc) {
+            const QList<EngineChoice> choices = Engines::Choices();
+            if (choices.size() < 2 || !choices[1].available) return nullptr;
+        }
+        const QString program = WorkerGrabEngine::WorkerProgram();
+        if (!program.isEmpty()) return std::make_unique<WorkerGrabEngine>(kind, program);
+    }
     std::unique_ptr<VideoEngine> engine = Engines::Create(kind, false);
     if (!engine) return nullptr;
     return std::make_unique<VideoEngineGrabber>(std::move(engine));

@@ -11,8 +11,16 @@
 // The generation run on the program's own engines and capture plan.
 namespace GenerationSetup {
 
-// A grabbing engine of that kind without sound; null when the kind is not available.
+// A grabbing engine of that kind without sound; null when the kind is not available. With
+// grab workers on (and lumivault-grab-worker found) the engine runs in a worker process of
+// its own (WorkerGrabEngine); otherwise in this process.
 std::unique_ptr<GrabEngine> CreateGrabEngine(EngineKind kind);
+
+// Grab workers for generation runs, process-wide. Off until the program turns them on (the
+// window and the CLI do, from their setting), so tests and tools that build runs themselves
+// decode in their own process unless they ask.
+void SetGrabWorkers(bool on);
+bool GrabWorkers();
 
 // The capture settings as the window's settings page holds them, readable from the run's
 // thread: the page sets them on every change, the run reads them for every file.

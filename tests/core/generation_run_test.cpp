@@ -132,13 +132,14 @@ private slots:
                                    << QStringList{"Generating frames",
                                                   processing + "Duration = 0, file={path}", "Done"}
                                    << 0;
+        // A failed file keeps none of the frames it had taken.
         QTest::newRow("time-out at frame 3")
             << 60000.0 << 1000 << "" << 3 << 0 << 0 << false << true << false
             << "could not set position. giving up video on frame #3"
             << (QStringList{"Generating frames"} + framesUpTo(3) +
                 QStringList{"could not set position. giving up video on frame #3",
                             processing + "Could not set position. Giving up file, file={path}", "Done"})
-            << 2;
+            << 0;
         QTest::newRow("cancel between frames")
             << 60000.0 << 1000 << "" << 0 << 2 << 0 << false << false << false << ""
             << (QStringList{"Generating frames"} + framesUpTo(2) + QStringList{"Canceled", "Done"}) << 2;

@@ -91,6 +91,13 @@ FrameSettingsPage::FrameSettingsPage(QWidget* parent) : QWidget(parent) {
         "not evenly spaced. FFmpeg engine only: with VLC, and for files without a keyframe index, the\n"
         "exact frames are taken."));
     layout->addWidget(cbFastKeyframes);
+    cbGrabWorkers = new QCheckBox(QStringLiteral("Decode in separate processes"));
+    cbGrabWorkers->setObjectName(QStringLiteral("cbGrabWorkers"));
+    cbGrabWorkers->setChecked(true);
+    cbGrabWorkers->setToolTip(QStringLiteral(
+        "Frames are taken by helper processes: a video that crashes or hangs the decoder costs that file alone\n"
+        "(it is left locked with the reason) and the batch goes on. Off: decoding runs inside the program."));
+    layout->addWidget(cbGrabWorkers);
     layout->addSpacing(12);
 
     layout->addWidget(note({QStringLiteral("Changes to frame generation parameters are only valid in the "

@@ -37,6 +37,7 @@ public:
     QRadioButton* rbCaptureRate_Logarithmic = nullptr;
     // Fast strips: the nearest keyframes instead of the exact planned pictures.
     QCheckBox* cbFastKeyframes = nullptr;
+    QCheckBox* cbGrabWorkers = nullptr;
 
 signals:
     // Any control changed; carries the new values.

@@ -169,6 +169,7 @@ GenerationOptions GenerationArea::batchOptions() const {
     const QString db =
         context_.database ? context_.database->filePath() : LibraryDatabase::PathIn(context_.settingsFolder);
     auto shared = captureSettings_;
+    GenerationSetup::SetGrabWorkers(settingsPage_->cbGrabWorkers->isChecked());
     GenerationOptions options = GenerationSetup::OptionsFor(
         kind, GenerationSetup::PlanFor([shared] { return shared->Get(); }, atStart), db, context_.framesPath);
     options.fastKeyframes = settingsPage_->cbFastKeyframes->isChecked();
