@@ -52,6 +52,7 @@ QStringList installTreeFiles() {
         QStringLiteral("bin/lumivault"),
         QStringLiteral("bin/lumivault-cli"),
         QStringLiteral("libexec/lumivault/lumivault-cli-media"),
+        QStringLiteral("libexec/lumivault/lumivault-grab-worker"),
         QStringLiteral("share/applications/lumivault.desktop"),
         QStringLiteral("share/metainfo/org.lumivault.LumiVault.metainfo.xml"),
         QStringLiteral("share/icons/hicolor/scalable/apps/lumivault.svg"),
@@ -299,7 +300,7 @@ SourceTree FindSourceTree(const QString& appFolder) {
     // A build folder: the programs lie side by side; the tree gets the installed layout.
     tree.root = app;
     for (const QString& name : {QStringLiteral("lumivault"), QStringLiteral("lumivault-cli"),
-                                QStringLiteral("lumivault-cli-media")})
+                                QStringLiteral("lumivault-cli-media"), QStringLiteral("lumivault-grab-worker")})
         if (QFileInfo(app + name).isFile()) tree.files << name;
     return tree;
 }
@@ -326,11 +327,14 @@ bool InstallFiles(const SourceTree& source, const Choices& choices, QString* err
     }
     const bool buildTree = !source.files.isEmpty() && !source.files.first().contains(u'/');
     for (const QString& rel : source.files) {
-        // In a build folder the programs are beside each other; installed, the media commands
-        // go to libexec/lumivault/ (lumivault-cli looks in both places).
+        // In a build folder the programs are beside each other; installed, the helper programs
+        // go to libexec/lumivault/ (their callers look in both places).
         QString target = rel;
-        if (buildTree) target = (rel == QStringLiteral("lumivault-cli-media") ? QStringLiteral("libexec/lumivault/")
-                                                                               : QStringLiteral("bin/")) + rel;
+        if (buildTree)
+            target = (rel == QStringLiteral("lumivault") || rel == QStringLiteral("lumivault-cli")
+                          ? QStringLiteral("bin/")
+                          : QStringLiteral("libexec/lumivault/")) +
+                     rel;
         for (const QString& d : missingFolders(dest, target)) {
             if (!QDir(dest).mkdir(d)) return fail(QStringLiteral("Could not create folder ") + dest + d);
             written.folders << d;

@@ -341,6 +341,7 @@ private slots:
         QVERIFY(QFileInfo(folder + "bin/lumivault").isExecutable());
         QVERIFY(QFileInfo(folder + "bin/lumivault-cli").isExecutable());
         QVERIFY(QFileInfo(folder + "libexec/lumivault/lumivault-cli-media").isExecutable());
+        QVERIFY(QFileInfo(folder + "libexec/lumivault/lumivault-grab-worker").isExecutable());
         QVERIFY(QFileInfo::exists(folder + "bin/lumivault.roaming"));
         // The installed command line finds its media half in libexec/.
         QProcess cli;

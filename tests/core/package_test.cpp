@@ -55,6 +55,7 @@ private slots:
         QCOMPARE(r.code, 0);
         for (const char* path :
              {"./usr/bin/lumivault", "./usr/bin/lumivault-cli", "./usr/libexec/lumivault/lumivault-cli-media",
+              "./usr/libexec/lumivault/lumivault-grab-worker",
               "./usr/share/applications/lumivault.desktop", "./usr/share/metainfo/org.lumivault.LumiVault.metainfo.xml",
               "./usr/share/icons/hicolor/scalable/apps/lumivault.svg",
               "./usr/share/icons/hicolor/48x48/apps/lumivault.png", "./usr/share/man/man1/lumivault-cli.1.gz",
