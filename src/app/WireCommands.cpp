@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <QUrl>
 
 extern "C" {
@@ -202,6 +203,10 @@ void InstallWindowCommands(MainWindow& window, AppContext& context, LibraryView*
     auto showForums = [forumsItem, forums] { forumsItem->setVisible(!forums->text().trimmed().isEmpty()); };
     QObject::connect(forums, &QLineEdit::textChanged, forumsItem, showForums);
     showForums();
+
+    // " Generate Frames" stays off the navigation bar; "Regenerate Frames" and the library's
+    // menu open the panel.
+    if (QToolButton* generate = window.navButton(QStringLiteral("SpeedButton1"))) generate->hide();
 
     // ---- Help, About: modal ----
     window.enableAction(QStringLiteral("miAbout"), [&window] {

@@ -196,6 +196,28 @@ private slots:
             QVERIFY(w.closeSettings());
         }
 
+        // The items and buttons of the areas built, shown and calling their area; the navigation
+        // bar as designed.
+        for (const char* name : {"Addfoldertolibrary1", "miExit", "miRescanLibrary", "miRegenerateFrames",
+                                 "miManageLockedFiles", "miFeedback", "miCheckForUpdates", "miAbout"})
+            QVERIFY2(w.action(name) && w.action(name)->isVisible() && w.action(name)->isEnabled(), name);
+        for (const char* name : {"bRescanLibraryPaths", "bSlideShow", "bViewLibrary", "bAddLibraryFolder",
+                                 "bShowAllFrames", "btnShowFramesV"})
+            QVERIFY2(w.navButton(name)->isVisible(), name);
+        QVERIFY(!w.navButton("SpeedButton1")->isVisible());
+        w.action("miRegenerateFrames")->trigger();
+        QCOMPARE(w.currentPage(), PageId::GenerateFrames);
+        w.action("miManageLockedFiles")->trigger();
+        QVERIFY(w.findChild<QWidget*>("panelMaintenance")->isVisible());
+        w.findChild<QLineEdit*>("edUpdateServiceUrl")->clear();
+        w.findChild<QLineEdit*>("edFeedbackServiceUrl")->clear();
+        w.action("miCheckForUpdates")->trigger();
+        w.action("miFeedback")->trigger();
+        QCOMPARE(messages.shown.size(), 2);
+        QVERIFY(messages.shown[0].startsWith("No update service is configured."));
+        QVERIFY(messages.shown[1].startsWith("No feedback service is configured."));
+        messages.shown.clear();
+
         // "Favorites" has no action: hidden. "Support forums" follows its address.
         QVERIFY(!w.action("miFavorites")->isVisible());
         QAction* forums = w.action("miSupportForums");
