@@ -158,13 +158,7 @@ void MainWindow::buildMenus() {
     addAction(help, "miFeedback", "Feedback", false);
     addAction(help, "miSupportForums", "Support forums", false);
     addAction(help, "miCheckForUpdates", "Check for Updates...", false);
-    QAction* about = addAction(help, "miAbout", "About", true);
-    connect(about, &QAction::triggered, this, [this] {
-        QMessageBox::about(
-            this, "About Lumi Vault",
-            QStringLiteral("Lumi Vault %1\n\nA video cataloguer: videostrips, search, tags and playback.")
-                .arg(QCoreApplication::applicationVersion()));
-    });
+    addAction(help, "miAbout", "About", false);
     menus_ = {file, settingsMenu, tools, help};
 
     // Key commands of the window; the ones of areas not built yet stay off.

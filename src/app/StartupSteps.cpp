@@ -26,6 +26,7 @@
 #include "app/WireTagsDetails.h"
 #include "app/WirePlayer.h"
 #include "app/WireUserFrames.h"
+#include "app/WireCommands.h"
 #include "scan/ui/FileOperationCommands.h"
 #include "scan/ui/RescanCommands.h"
 #include "settings/AppContext.h"
@@ -141,6 +142,12 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
 
     // Update check and feedback: the service addresses, their menu commands, the background check.
     InstallUpdateAndFeedback(window, context, sequence);
+
+    // The window's own commands (Ctrl+S, Ctrl+E, "Support forums", "About"), after the areas.
+    sequence.add(Phase::WindowShown, "window commands", [&context, &window, player](QString*) {
+        InstallWindowCommands(window, context, libraryPage ? libraryPage->view() : nullptr, player);
+        return true;
+    });
 
     // ---- FinishStartup, 500 ms after the first show ---------------------------------------
     // Library load on its worker thread behind the "Please wait" window. A failed load has

@@ -117,6 +117,7 @@ const QList<ApprovedProperty>& SettingsStore::ApprovedProperties() {
             SettingsKeys::VirtualDubPath,   SettingsKeys::VideoRenderingMode,
             SettingsKeys::TagsList,
             SettingsKeys::UpdateServiceUrl, SettingsKeys::FeedbackServiceUrl,
+            SettingsKeys::SupportForumsUrl,
         };
         QList<ApprovedProperty> out;
         for (const QString& e : entries) {

@@ -34,6 +34,8 @@ inline const QString TagsList = QStringLiteral("edTagsList.Lines");
 // The https addresses of the update and feedback services (empty: not configured).
 inline const QString UpdateServiceUrl = QStringLiteral("edUpdateServiceUrl.Text");
 inline const QString FeedbackServiceUrl = QStringLiteral("edFeedbackServiceUrl.Text");
+// The page "Support forums" opens (empty: the item is hidden).
+inline const QString SupportForumsUrl = QStringLiteral("edSupportForumsUrl.Text");
 } // namespace SettingsKeys
 
 // The settings store without widgets: the settings file "lumivault.ini" (approved control
