@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,8 +64,15 @@ QLineEdit* addVideoEditorRow(MainWindow& window) {
     l->addWidget(edit, 1);
     l->addWidget(browse);
     if (auto* box = qobject_cast<QBoxLayout*>(page->layout())) {
-        box->addWidget(row);
+        // Above a closing stretch, under the rows already there.
+        const int last = box->count() - 1;
+        const bool stretch = last >= 0 && box->itemAt(last)->spacerItem();
+        box->insertWidget(stretch ? last : box->count(), row);
         box->setAlignment(Qt::AlignTop);
+    } else if (!page->layout()) {
+        auto* box = new QVBoxLayout(page);
+        box->addWidget(row);
+        box->addStretch(1);
     }
     return edit;
 }
