@@ -11,19 +11,8 @@ set -euo pipefail
 
 BUILD=${1:?usage: run.sh BUILD_DIR}
 CLI=$(cd "$BUILD" && pwd)/bin/lumivault-cli
-CACHE=${LUMIVAULT_BENCH_CACHE:-/tmp/lumivault-bench}
-FPS=25
-CLIP=$CACHE/clip10m.mp4
-mkdir -p "$CACHE"
-if [[ ! -f $CLIP ]]; then
-    echo "making the 10-minute 1920x1080 clip (once) ..." >&2
-    ffmpeg -hide_banner -loglevel error -y \
-        -f lavfi -i "testsrc2=size=1920x1080:rate=$FPS:duration=600" \
-        -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=600" \
-        -c:v libx264 -preset veryfast -pix_fmt yuv420p -g $((FPS * 10)) -keyint_min $((FPS * 10)) -sc_threshold 0 \
-        -c:a aac -b:a 96k -shortest "$CACHE/clip10m.part.mp4"
-    mv "$CACHE/clip10m.part.mp4" "$CLIP"
-fi
+# shellcheck source=../common/clip10m.sh
+source "$(dirname "$0")/../common/clip10m.sh"
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -44,6 +33,8 @@ run_ours() { # name, extra options
 
 exact=$(run_ours exact "")
 fast=$(run_ours fast "--fast")
+# The same without grab worker processes (their start and the pictures' trip through a pipe).
+inproc=$(run_ours inproc "--fast --in-process")
 mapfile -t POSITIONS < <(sed -n 's/^frame # [0-9]*\/[0-9]* Pos=\([0-9]*\),.*/\1/p' "$WORK/fast.log")
 grep -q '^fast mode: nearest keyframes' "$WORK/fast.log" || { echo "fast mode was not used:" >&2; cat "$WORK/fast.log" >&2; exit 1; }
 
@@ -73,7 +64,9 @@ done
 printf 'planned positions: %d, fast frames written: %d (positions sharing a keyframe give one)\n' "${#POSITIONS[@]}" "${#TAKEN[@]}"
 printf 'ours, exact:            %6.2f s\n' "$exact"
 printf 'ours, fast:             %6.2f s\n' "$fast"
+printf 'ours, fast, in-process: %6.2f s\n' "$inproc"
 printf 'ffmpegthumbnailer x%-3d  %6.2f s\n' "${#POSITIONS[@]}" "$thumb"
 printf 'fast / ffmpegthumbnailer: %.3f (goal at most 0.3)\n' "$(echo "$fast / $thumb" | bc -l)"
 printf 'exact / fast:             %.1f (goal at least 5)\n' "$(echo "$exact / $fast" | bc -l)"
+printf 'fast in-process / ffmpegthumbnailer: %.3f\n' "$(echo "$inproc / $thumb" | bc -l)"
 printf 'largest distance between a planned position and the keyframe taken: %.3f s\n' "$worst"

@@ -19,7 +19,6 @@
 #include "settings/AppContext.h"
 #include "settings/SettingsStore.h"
 #include "util/Messages.h"
-#include "util/Strings.h"
 
 void InstallMaintenance(MainWindow& window, AppContext& context, PlayerController* player,
                         GenerationPanel* generation, LibraryView* view) {
@@ -71,13 +70,8 @@ void InstallMaintenance(MainWindow& window, AppContext& context, PlayerControlle
 
     DebugToolsHooks toolHooks;
     toolHooks.libraryRoots = [&window] {
-        const SettingsStore& store = window.settings();
-        const QString text = store.value(SettingsKeys::VideoExtensions);
-        const QString extensions =
-            Strings::TrimText(text).isEmpty() ? LibraryPaths::DefaultVideoExtensions() : text;
         QStringList roots;
-        for (const LibraryPathRow& row :
-             LibraryPaths::FromListViewRows(store.listViewRows(SettingsKeys::MonitorPaths), extensions))
+        for (const LibraryPathRow& row : LibraryPaths::StoredRows(window.settings()))
             roots << row.folder;
         return roots;
     };

@@ -34,6 +34,13 @@ struct CliRegistrar {
 #include "settings/AppContext.h"
 #include "settings/InstanceGuard.h"
 
+class Library;
+class LibraryDatabase;
+
+// Opens and loads the library as start-up does, the loader's messages to standard error;
+// false, with the reason printed, when it cannot be opened.
+bool OpenCliLibrary(CliContext& ctx, AppContext& context, LibraryDatabase& db, Library& library);
+
 // The settings folder of one command that writes, held against the desktop program.
 class CliSession {
 public:

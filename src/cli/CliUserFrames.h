@@ -2,15 +2,25 @@
 
 #include <memory>
 
+#include <QCommandLineParser>
 #include <QFileInfo>
 
 #include "cli/CliCommand.h"
 #include "library/FrameFiles.h"
 #include "library/Library.h"
 #include "library/LibraryDatabase.h"
-#include "library/LibrarySession.h"
 #include "library/UserFrames.h"
 #include "settings/SettingsStore.h"
+
+// Parses a user-frame command's arguments (only --help as an option); false with the message.
+inline bool ParseUserFrameArgs(QCommandLineParser& parser, CliContext& ctx) {
+    parser.addHelpOption();
+    if (!parser.parse(ctx.args)) {
+        ctx.err << parser.errorText() << "\n";
+        return false;
+    }
+    return true;
+}
 
 // The library and user frames of one CLI command that reads or changes user frames: the
 // settings folder held against the desktop program, the loaded library, the frame folders of
@@ -31,15 +41,7 @@ struct CliUserFrames {
             FrameFiles::FoldersFor(settings.value(SettingsKeys::FramesPath), context.settingsFolder);
         FrameFiles::ApplyFolders(context, folders);
         db = std::make_unique<LibraryDatabase>(LibraryDatabase::PathIn(context.settingsFolder));
-        QString error;
-        QStringList messages;
-        if (!LibrarySession::Open(context, *db, library, &error, &messages)) {
-            ctx.err << error << "\n";
-            return false;
-        }
-        for (const QString& m : messages)
-            ctx.err << m << "\n";
-        if (context.libraryReadOnly) return false;
+        if (!OpenCliLibrary(ctx, context, *db, library) || context.libraryReadOnly) return false;
         store = std::make_unique<UserFrameStore>(library, *db, folders.snapshotsPath, folders.videomarksPath);
         return true;
     }

@@ -8,7 +8,6 @@
 #include "browse/LibraryRows.h"
 #include "library/Library.h"
 #include "library/LibraryDatabase.h"
-#include "library/LibrarySession.h"
 #include "settings/AppContext.h"
 #include "settings/DataLocations.h"
 
@@ -41,13 +40,7 @@ int runExportHtml(CliContext& ctx) {
     LibraryDatabase db(LibraryDatabase::PathIn(context.settingsFolder));
     Library library;
     QString error;
-    QStringList messages;
-    if (!LibrarySession::Open(context, db, library, &error, &messages)) {
-        ctx.err << error << "\n";
-        return CliUsageError;
-    }
-    for (const QString& m : messages)
-        ctx.err << m << "\n";
+    if (!OpenCliLibrary(ctx, context, db, library)) return CliUsageError;
     if (context.libraryReadOnly) return CliUsageError;
 
     LibraryRows rows;

@@ -11,7 +11,6 @@
 #include "library/FrameFiles.h"
 #include "library/Library.h"
 #include "library/LibraryDatabase.h"
-#include "library/LibrarySession.h"
 #include "settings/AppContext.h"
 #include "settings/DataLocations.h"
 #include "settings/SettingsStore.h"
@@ -110,14 +109,7 @@ int RunFramesSearch(CliContext& ctx) {
     context.settingsFolder = DataLocations::GetSettingsFolder();
     LibraryDatabase db(LibraryDatabase::PathIn(context.settingsFolder));
     Library library;
-    QString error;
-    QStringList messages;
-    if (!LibrarySession::Open(context, db, library, &error, &messages)) {
-        ctx.err << error << "\n";
-        return CliUsageError;
-    }
-    for (const QString& m : messages)
-        ctx.err << m << "\n";
+    if (!OpenCliLibrary(ctx, context, db, library)) return CliUsageError;
     const FrameSearch::UserFrameTable table(library.snapshotsAr());
     const FrameSearch::Result r = FrameSearch::SearchSnapshots(table, f.snapshotsPath, f.videomarksPath,
                                                                common.text, mode, common.count, common.seed);

@@ -70,16 +70,9 @@ int runInfo(CliContext& ctx) {
     CliSession session;
     if (!session.Acquire(ctx)) return CliUsageError;
     AppContext& context = session.context;
-    QString error;
     LibraryDatabase db(LibraryDatabase::PathIn(context.settingsFolder));
     Library library;
-    QStringList messages;
-    if (!LibrarySession::Open(context, db, library, &error, &messages)) {
-        ctx.err << error << "\n";
-        return CliUsageError;
-    }
-    for (const QString& m : messages)
-        ctx.err << m << "\n";
+    if (!OpenCliLibrary(ctx, context, db, library)) return CliUsageError;
     if (context.libraryReadOnly) return CliUsageError;
     qsizetype files = 0;
     for (const auto& f : library.videoFilesAr())

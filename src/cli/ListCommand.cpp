@@ -8,7 +8,6 @@
 #include "browse/LibraryRows.h"
 #include "library/Library.h"
 #include "library/LibraryDatabase.h"
-#include "library/LibrarySession.h"
 #include "library/Records.h"
 #include "settings/AppContext.h"
 #include "settings/DataLocations.h"
@@ -50,14 +49,7 @@ int runList(CliContext& ctx) {
     context.settingsFolder = DataLocations::GetSettingsFolder();
     LibraryDatabase db(LibraryDatabase::PathIn(context.settingsFolder));
     Library library;
-    QString error;
-    QStringList messages;
-    if (!LibrarySession::Open(context, db, library, &error, &messages)) {
-        ctx.err << error << "\n";
-        return CliUsageError;
-    }
-    for (const QString& m : messages)
-        ctx.err << m << "\n";
+    if (!OpenCliLibrary(ctx, context, db, library)) return CliUsageError;
     if (context.libraryReadOnly) return CliUsageError;
 
     LibraryRows rows;

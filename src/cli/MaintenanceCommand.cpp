@@ -13,12 +13,10 @@
 #include "library/FrameFiles.h"
 #include "library/Library.h"
 #include "library/LibraryDatabase.h"
-#include "library/LibrarySession.h"
 #include "scan/LibraryPath.h"
 #include "scan/Maintenance.h"
 #include "settings/AppContext.h"
 #include "settings/SettingsStore.h"
-#include "util/Strings.h"
 
 namespace {
 
@@ -51,13 +49,7 @@ struct Session {
         }
         FrameFiles::ApplyFolders(context(), FrameFiles::FoldersFor(store.value(SettingsKeys::FramesPath),
                                                                    context().settingsFolder));
-        QStringList messages;
-        if (!LibrarySession::Open(context(), db, library, &error, &messages)) {
-            ctx.err << error << "\n";
-            return false;
-        }
-        for (const QString& m : std::as_const(messages))
-            ctx.err << m << "\n";
+        if (!OpenCliLibrary(ctx, context(), db, library)) return false;
         if (context().libraryReadOnly) {
             ctx.err << LibraryDatabase::ReadOnlyText() << "\n";
             return false;
@@ -66,12 +58,8 @@ struct Session {
     }
 
     QStringList libraryRoots() const {
-        const QString text = store.value(SettingsKeys::VideoExtensions);
-        const QString extensions =
-            Strings::TrimText(text).isEmpty() ? LibraryPaths::DefaultVideoExtensions() : text;
         QStringList roots;
-        for (const LibraryPathRow& row :
-             LibraryPaths::FromListViewRows(store.listViewRows(SettingsKeys::MonitorPaths), extensions))
+        for (const LibraryPathRow& row : LibraryPaths::StoredRows(store))
             roots << row.folder;
         return roots;
     }

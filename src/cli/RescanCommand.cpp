@@ -13,7 +13,6 @@
 #include "library/FrameFiles.h"
 #include "library/Library.h"
 #include "library/LibraryDatabase.h"
-#include "library/LibrarySession.h"
 #include "scan/LibraryPath.h"
 #include "scan/LibraryScan.h"
 #include "scan/RescanMerge.h"
@@ -21,7 +20,6 @@
 #include "settings/DataLocations.h"
 #include "settings/InstanceGuard.h"
 #include "settings/SettingsStore.h"
-#include "util/Strings.h"
 
 namespace {
 
@@ -75,11 +73,7 @@ int runRescan(CliContext& ctx) {
         ctx.err << error << "\n";
         return CliUsageError;
     }
-    const QString extensionsText = store.value(SettingsKeys::VideoExtensions);
-    const QString extensions =
-        Strings::TrimText(extensionsText).isEmpty() ? LibraryPaths::DefaultVideoExtensions() : extensionsText;
-    const QList<LibraryPathRow> rows =
-        LibraryPaths::FromListViewRows(store.listViewRows(SettingsKeys::MonitorPaths), extensions);
+    const QList<LibraryPathRow> rows = LibraryPaths::StoredRows(store);
     QString invalid;
     if (LibraryScan::HasInvalidRow(rows, &invalid)) {
         ctx.err << invalid << "\n";
@@ -90,13 +84,7 @@ int runRescan(CliContext& ctx) {
 
     LibraryDatabase db(LibraryDatabase::PathIn(context.settingsFolder));
     Library library;
-    QStringList messages;
-    if (!LibrarySession::Open(context, db, library, &error, &messages)) {
-        ctx.err << error << "\n";
-        return CliUsageError;
-    }
-    for (const QString& m : std::as_const(messages))
-        ctx.err << m << "\n";
+    if (!OpenCliLibrary(ctx, context, db, library)) return CliUsageError;
     if (context.libraryReadOnly) {
         ctx.err << RescanMerge::ReadOnlyText() << "\n";
         return CliUsageError;

@@ -43,11 +43,6 @@ bool loadStore(SettingsStore& store, CliContext& ctx) {
     return false;
 }
 
-QList<LibraryPathRow> libraryRows(const SettingsStore& store) {
-    return LibraryPaths::FromListViewRows(store.listViewRows(SettingsKeys::MonitorPaths),
-                                          defaultExtensions(store));
-}
-
 // The folder as a row keeps it: absolute, with a trailing "/", links not resolved.
 QString rowFolder(const QString& dir) {
     return LibraryPaths::WithTrailingSlash(QDir::cleanPath(QFileInfo(dir).absoluteFilePath()));
@@ -68,7 +63,7 @@ bool parse(QCommandLineParser& parser, CliContext& ctx, const QStringList& args)
 }
 
 int pathsList(CliContext& ctx, SettingsStore& store) {
-    for (const LibraryPathRow& r : libraryRows(store))
+    for (const LibraryPathRow& r : LibraryPaths::StoredRows(store))
         ctx.out << r.folder << '\t' << r.includeText() << '\t' << r.excludeText() << '\t'
                 << (r.recursive ? "1" : "0") << "\n";
     return CliOk;
@@ -87,7 +82,7 @@ int pathsAdd(CliContext& ctx, SettingsStore& store, const QStringList& args) {
     }
     LibraryPathRow row;
     row.folder = rowFolder(parser.positionalArguments().first());
-    QList<LibraryPathRow> rows = libraryRows(store);
+    QList<LibraryPathRow> rows = LibraryPaths::StoredRows(store);
     if (LibraryPaths::IsDirectoryInPathList(rows, row.folder)) {
         ctx.err << "Directory is already in the list\n";
         return CliUsageError;
@@ -116,7 +111,7 @@ int pathsRemove(CliContext& ctx, SettingsStore& store, const QStringList& args) 
         ctx.err << "Usage: paths remove DIR\n";
         return CliUsageError;
     }
-    QList<LibraryPathRow> rows = libraryRows(store);
+    QList<LibraryPathRow> rows = LibraryPaths::StoredRows(store);
     int index = LibraryPaths::IndexOfDirectory(rows, args[1]);
     if (index < 0) index = LibraryPaths::IndexOfDirectory(rows, rowFolder(args[1]));
     if (index < 0) {
@@ -168,7 +163,7 @@ int runScan(CliContext& ctx) {
     }
     SettingsStore store;
     if (!loadStore(store, ctx)) return CliUsageError;
-    const QList<LibraryPathRow> rows = libraryRows(store);
+    const QList<LibraryPathRow> rows = LibraryPaths::StoredRows(store);
     QString message;
     if (LibraryScan::HasInvalidRow(rows, &message)) {
         ctx.err << message << "\n";

@@ -12,15 +12,6 @@
 
 namespace {
 
-bool parseArgs(QCommandLineParser& parser, CliContext& ctx) {
-    parser.addHelpOption();
-    if (!parser.parse(ctx.args)) {
-        ctx.err << parser.errorText() << "\n";
-        return false;
-    }
-    return true;
-}
-
 // Reads SECONDS as decimal text into 100-ns units, range-checked; false with the message.
 bool readSeconds(CliContext& ctx, const QString& text, qint64* units) {
     QString rangeError;
@@ -73,7 +64,7 @@ int runSnapshot(CliContext& ctx) {
     parser.addOption({"engine", "ffmpeg or vlc", "ENGINE", "ffmpeg"});
     parser.addPositionalArgument("FILE", "video file");
     parser.addPositionalArgument("SECONDS", "position in seconds");
-    if (!parseArgs(parser, ctx)) return CliUsageError;
+    if (!ParseUserFrameArgs(parser, ctx)) return CliUsageError;
     const QStringList pos = parser.positionalArguments();
     if (parser.isSet("help") || pos.size() != 2) {
         ctx.err << "Usage: lumivault-cli snapshot [--engine ffmpeg|vlc] FILE SECONDS\n";
@@ -100,7 +91,7 @@ int runMarks(CliContext& ctx) {
     parser.addPositionalArgument("ACTION", "list or add");
     parser.addPositionalArgument("FILE", "video file");
     parser.addPositionalArgument("SECONDS", "position in seconds (add)");
-    if (!parseArgs(parser, ctx)) return CliUsageError;
+    if (!ParseUserFrameArgs(parser, ctx)) return CliUsageError;
     const QStringList pos = parser.positionalArguments();
     const QString action = pos.value(0);
     if (parser.isSet("help") || !((action == "list" && pos.size() <= 2) || (action == "add" && pos.size() == 3))) {

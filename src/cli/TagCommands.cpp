@@ -10,7 +10,6 @@
 #include "frames/VideoDetails.h"
 #include "library/Library.h"
 #include "library/LibraryDatabase.h"
-#include "library/LibrarySession.h"
 #include "library/Records.h"
 #include "settings/DataLocations.h"
 
@@ -25,14 +24,7 @@ struct LoadedLibrary {
     bool open(CliContext& ctx, bool writes) {
         if (writes && !session.Acquire(ctx)) return false;
         db = std::make_unique<LibraryDatabase>(LibraryDatabase::PathIn(session.context.settingsFolder));
-        QString error;
-        QStringList messages;
-        if (!LibrarySession::Open(session.context, *db, library, &error, &messages)) {
-            ctx.err << error << "\n";
-            return false;
-        }
-        for (const QString& m : messages)
-            ctx.err << m << "\n";
+        if (!OpenCliLibrary(ctx, session.context, *db, library)) return false;
         return !session.context.libraryReadOnly;
     }
 };

@@ -5,15 +5,6 @@
 
 namespace {
 
-bool parseArgs(QCommandLineParser& parser, CliContext& ctx) {
-    parser.addHelpOption();
-    if (!parser.parse(ctx.args)) {
-        ctx.err << parser.errorText() << "\n";
-        return false;
-    }
-    return true;
-}
-
 // One line per snapshot, favourite or comment record: type, file name, position (a "~"
 // marks one read from the name), comment.
 void printUserFrames(CliContext& ctx, const Library::SnapshotList& list, const QString& types) {
@@ -41,7 +32,7 @@ int runFavorites(CliContext& ctx) {
     QCommandLineParser parser;
     parser.addPositionalArgument("ACTION", "list, add or remove");
     parser.addPositionalArgument("FRAME", "frame file or name (add, remove)");
-    if (!parseArgs(parser, ctx)) return CliUsageError;
+    if (!ParseUserFrameArgs(parser, ctx)) return CliUsageError;
     const QStringList pos = parser.positionalArguments();
     const QString action = pos.value(0);
     if (parser.isSet("help") || !((action == "list" && pos.size() == 1) ||
@@ -75,7 +66,7 @@ int runComment(CliContext& ctx) {
     parser.addOption({"type", "the record to comment: S, F, M or X (default: the comment panel's choice)", "TYPE"});
     parser.addPositionalArgument("FRAME", "frame file or name");
     parser.addPositionalArgument("TEXT", "the comment");
-    if (!parseArgs(parser, ctx)) return CliUsageError;
+    if (!ParseUserFrameArgs(parser, ctx)) return CliUsageError;
     const QStringList pos = parser.positionalArguments();
     const QString typeText = parser.value("type").toUpper();
     if (parser.isSet("help") || pos.size() != 2 || (parser.isSet("type") && (typeText.size() != 1 ||

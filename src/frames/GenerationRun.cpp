@@ -47,10 +47,16 @@ public:
         qint64 shown = -1; // keyframe grabs: the picture's own position
     };
 
+    // first: the first position's picture when it was grabbed already (the fast-mode probe).
     GrabPipeline(const std::vector<GrabEngine*>& engines, const QList<qint64>& positions, int timeoutMs,
-                 QDeadlineTimer fileDeadline, bool keyframes = false)
+                 QDeadlineTimer fileDeadline, bool keyframes = false, Slot* first = nullptr)
         : positions_(positions), slots_(size_t(positions.size())), timeoutMs_(timeoutMs),
           fileDeadline_(fileDeadline), lookAhead_(int(engines.size()) + 1), keyframes_(keyframes) {
+        if (first && !slots_.empty()) {
+            slots_[0] = std::move(*first);
+            slots_[0].done = true;
+            next_ = 1;
+        }
         for (GrabEngine* engine : engines)
             threads_.emplace_back([this, engine] { work(engine); });
     }
@@ -446,18 +452,19 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
 
     // Fast strips need an engine that grabs keyframes alone and a file with a keyframe index
     // (tried on the first position); otherwise this file is grabbed exactly.
+    // The probe's picture is the first frame.
     bool keyframes = false;
+    GrabPipeline::Slot probe;
     if (options_.fastKeyframes) {
         if (!first->SupportsKeyframeGrabs()) {
             log(QStringLiteral("fast mode: this engine cannot grab keyframes alone; exact frames"));
         } else {
-            QString probeError;
-            qint64 shown = -1;
             QDeadlineTimer probeDeadline(options_.pictureTimeoutMs);
             if (fileDeadline < probeDeadline) probeDeadline = fileDeadline;
-            keyframes = !first->GrabKeyframe(positions.first(), &shown, probeDeadline, nullptr, &probeError).isNull();
+            probe.image = first->GrabKeyframe(positions.first(), &probe.shown, probeDeadline, nullptr, &probe.error);
+            keyframes = !probe.image.isNull();
             log(keyframes ? QStringLiteral("fast mode: nearest keyframes, named with their own positions")
-                          : QStringLiteral("fast mode: %1; exact frames").arg(probeError));
+                          : QStringLiteral("fast mode: %1; exact frames").arg(probe.error));
         }
     }
 
@@ -466,7 +473,8 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
     int written = 0;                  // frames written (fast strips may write fewer than planned)
     QSet<qint64> shownPositions;      // fast strips: keyframes already written
     {
-        GrabPipeline pipeline(grabbers, positions, options_.pictureTimeoutMs, fileDeadline, keyframes);
+        GrabPipeline pipeline(grabbers, positions, options_.pictureTimeoutMs, fileDeadline, keyframes,
+                              keyframes ? &probe : nullptr);
         // Before a file fails: the grabs stop and the frames already queued are written.
         const auto stopPipeline = [&] {
             pipeline.Abort();

@@ -242,11 +242,6 @@ Identity InitInstaller() {
     return id;
 }
 
-const Identity& CurrentIdentity() {
-    static const Identity id = InitInstaller();
-    return id;
-}
-
 bool IsInstallationWanted(const QStringList& args, const QString& executablePath, const QString& desktopFolder) {
     if (CommandLine::HasSwitch(args, QStringLiteral("noinstall"))) return false;
     if (CommandLine::HasSwitch(args, QStringLiteral("ForceInstall"))) return true;

@@ -35,7 +35,6 @@ struct Identity {
 // Fills the identity from the environment (XDG variables, home and desktop folders); the
 // remembered folder replaces the default when it names an existing folder.
 Identity InitInstaller();
-const Identity& CurrentIdentity();
 
 // Whether this start is an installation run: never with `noinstall`; always with
 // `ForceInstall`; otherwise when the executable's path, lower-cased, contains "_setup", or the

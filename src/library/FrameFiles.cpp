@@ -34,7 +34,41 @@ inline bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The pieces of a frame name: owner + "_" + index + "_p" + seconds + "," + fraction + ".png".
+// Where the pieces of a frame name lie: owner + "_" + index + "_p" + seconds + "," + fraction +
+// ".png" (half-open ranges into the name).
+struct FrameNameSpans {
+    qsizetype ownerLength = 0;
+    qsizetype indexStart = 0, indexEnd = 0;
+    qsizetype secondsStart = 0, secondsEnd = 0;
+    qsizetype fractionStart = 0, fractionEnd = 0;
+};
+
+bool locateFrameName(const char* s, qsizetype size, FrameNameSpans* sp) {
+    qsizetype i = size;
+    if (i < 4 || std::memcmp(s + i - 4, ".png", 4) != 0) return false;
+    i -= 4;
+    sp->fractionEnd = i;
+    for (int k = 0; k < 7; ++k, --i)
+        if (i == 0 || !isDigit(s[i - 1])) return false;
+    sp->fractionStart = i;
+    if (i == 0 || s[i - 1] != ',') return false;
+    --i;
+    sp->secondsEnd = i;
+    while (i > 0 && isDigit(s[i - 1]))
+        --i;
+    sp->secondsStart = i;
+    if (sp->secondsStart == sp->secondsEnd || i < 2 || s[i - 1] != 'p' || s[i - 2] != '_') return false;
+    i -= 2;
+    sp->indexEnd = i;
+    while (i > 0 && isDigit(s[i - 1]))
+        --i;
+    sp->indexStart = i;
+    if (sp->indexEnd - sp->indexStart < 3 || i < 2 || s[i - 1] != '_') return false; // owner not empty
+    sp->ownerLength = i - 1;
+    return true;
+}
+
+// The pieces of a frame name as text.
 struct FrameNameParts {
     qsizetype ownerLength = 0;
     QByteArray index;
@@ -43,32 +77,13 @@ struct FrameNameParts {
 };
 
 bool splitFrameName(const QByteArray& name, FrameNameParts* parts) {
-    const char* s = name.constData();
-    qsizetype i = name.size();
-    if (i < 4 || std::memcmp(s + i - 4, ".png", 4) != 0) return false;
-    i -= 4;
-    const qsizetype fractionEnd = i;
-    for (int k = 0; k < 7; ++k, --i)
-        if (i == 0 || !isDigit(s[i - 1])) return false;
-    const qsizetype fractionStart = i;
-    if (i == 0 || s[i - 1] != ',') return false;
-    --i;
-    const qsizetype secondsEnd = i;
-    while (i > 0 && isDigit(s[i - 1]))
-        --i;
-    const qsizetype secondsStart = i;
-    if (secondsStart == secondsEnd || i < 2 || s[i - 1] != 'p' || s[i - 2] != '_') return false;
-    i -= 2;
-    const qsizetype indexEnd = i;
-    while (i > 0 && isDigit(s[i - 1]))
-        --i;
-    const qsizetype indexStart = i;
-    if (indexEnd - indexStart < 3 || i < 2 || s[i - 1] != '_') return false; // owner not empty
+    FrameNameSpans sp;
+    if (!locateFrameName(name.constData(), name.size(), &sp)) return false;
     if (parts) {
-        parts->ownerLength = i - 1;
-        parts->index = name.mid(indexStart, indexEnd - indexStart);
-        parts->seconds = name.mid(secondsStart, secondsEnd - secondsStart);
-        parts->fraction = name.mid(fractionStart, fractionEnd - fractionStart);
+        parts->ownerLength = sp.ownerLength;
+        parts->index = name.mid(sp.indexStart, sp.indexEnd - sp.indexStart);
+        parts->seconds = name.mid(sp.secondsStart, sp.secondsEnd - sp.secondsStart);
+        parts->fraction = name.mid(sp.fractionStart, sp.fractionEnd - sp.fractionStart);
     }
     return true;
 }
@@ -370,29 +385,11 @@ bool readNumber(const char* s, qsizetype from, qsizetype to, quint64* out) {
 }
 bool frameNumbers(const QByteArray& path, FrameNumbers* n) {
     const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray name = QByteArray::fromRawData(path.constData() + slash + 1, path.size() - slash - 1);
-    const char* s = name.constData();
-    qsizetype i = name.size();
-    if (i < 4 || std::memcmp(s + i - 4, ".png", 4) != 0) return false;
-    i -= 4;
-    const qsizetype fractionEnd = i;
-    for (int k = 0; k < 7; ++k, --i)
-        if (i == 0 || !isDigit(s[i - 1])) return false;
-    const qsizetype fractionStart = i;
-    if (i == 0 || s[i - 1] != ',') return false;
-    --i;
-    const qsizetype secondsEnd = i;
-    while (i > 0 && isDigit(s[i - 1]))
-        --i;
-    const qsizetype secondsStart = i;
-    if (secondsStart == secondsEnd || i < 2 || s[i - 1] != 'p' || s[i - 2] != '_') return false;
-    i -= 2;
-    const qsizetype indexEnd = i;
-    while (i > 0 && isDigit(s[i - 1]))
-        --i;
-    if (indexEnd - i < 3 || i < 2 || s[i - 1] != '_') return false;
-    return readNumber(s, i, indexEnd, &n->index) && readNumber(s, secondsStart, secondsEnd, &n->seconds) &&
-           readNumber(s, fractionStart, fractionEnd, &n->fraction);
+    const char* s = path.constData() + slash + 1;
+    FrameNameSpans sp;
+    return locateFrameName(s, path.size() - slash - 1, &sp) && readNumber(s, sp.indexStart, sp.indexEnd, &n->index) &&
+           readNumber(s, sp.secondsStart, sp.secondsEnd, &n->seconds) &&
+           readNumber(s, sp.fractionStart, sp.fractionEnd, &n->fraction);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "settings/SettingsStore.h"
 #include "util/Strings.h"
 
 QString LibraryPathRow::includeText() const {
@@ -103,6 +104,12 @@ int IndexOfDirectory(const QList<LibraryPathRow>& rows, const QString& folder, i
     for (int i = 0; i < rows.size(); ++i)
         if (i != skipIndex && WithTrailingSlash(rows[i].folder) == wanted) return i;
     return -1;
+}
+
+QList<LibraryPathRow> StoredRows(const SettingsStore& store) {
+    const QString text = store.value(SettingsKeys::VideoExtensions);
+    const QString extensions = Strings::TrimText(text).isEmpty() ? DefaultVideoExtensions() : text;
+    return FromListViewRows(store.listViewRows(SettingsKeys::MonitorPaths), extensions);
 }
 
 } // namespace LibraryPaths

@@ -26,6 +26,8 @@ struct LibraryPathRow {
     bool operator==(const LibraryPathRow&) const = default;
 };
 
+class SettingsStore;
+
 namespace LibraryPaths {
 
 // The include list of a new library path and of a row whose include text is empty: the
@@ -62,6 +64,9 @@ ListViewRow ToListViewRow(const LibraryPathRow& row);
 LibraryPathRow FromListViewRow(const ListViewRow& row, const QString& defaultExtensions);
 QList<ListViewRow> ToListViewRows(const QList<LibraryPathRow>& rows);
 QList<LibraryPathRow> FromListViewRows(const QList<ListViewRow>& rows, const QString& defaultExtensions);
+// The rows the settings store holds ("MonitorPaths"), blank include texts taken from the stored
+// "Default video extensions" (the built-in list when that is blank).
+QList<LibraryPathRow> StoredRows(const SettingsStore& store);
 
 // Index of the first row whose folder equals folder (both with a trailing "/"), skipping
 // row `skipIndex`; -1 when none. Folder names compare exactly, as the file system does.

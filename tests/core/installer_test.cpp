@@ -12,6 +12,7 @@
 #include "install/Installer.h"
 #include "settings/DataLocations.h"
 #include "settings/InstanceGuard.h"
+#include "support/InstallFixtures.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -43,18 +44,7 @@ QStringList filesUnder(const QString& root) {
 struct FakeHome {
     QTemporaryDir dir;
     Installer::Identity identity;
-    FakeHome() {
-        const QString home = dir.path() + "/home/";
-        QDir().mkpath(home + "Desktop");
-        identity.executableName = "lumivault";
-        identity.displayName = "Lumi Vault";
-        identity.homeFolder = home;
-        identity.defaultFolder = home + ".local/opt/Lumivault/";
-        identity.installationPath = identity.defaultFolder;
-        identity.rememberedFolderFile = home + ".config/Lumivault/lumivault.install.ini";
-        identity.menuFolder = home + ".local/share/applications/";
-        identity.desktopFolder = home + "Desktop/";
-    }
+    FakeHome() : identity(InstallFixtures::FakeIdentity(dir.path())) {}
 };
 
 // An install tree as `cmake --install` lays it out, with small stand-ins for the programs.

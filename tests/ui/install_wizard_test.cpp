@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "install/ui/FormInstall.h"
+#include "support/InstallFixtures.h"
 #include "support/ScriptedMessages.h"
 
 namespace {
@@ -32,17 +33,7 @@ struct Fixture {
     bool elevate = false;
     QString launched;
 
-    Fixture() {
-        const QString home = dir.path() + "/home/";
-        QDir().mkpath(home + "Desktop");
-        identity.executableName = "lumivault";
-        identity.displayName = "Lumi Vault";
-        identity.homeFolder = home;
-        identity.defaultFolder = home + ".local/opt/Lumivault/";
-        identity.installationPath = identity.defaultFolder;
-        identity.rememberedFolderFile = home + ".config/Lumivault/lumivault.install.ini";
-        identity.menuFolder = home + ".local/share/applications/";
-        identity.desktopFolder = home + "Desktop/";
+    Fixture() : identity(InstallFixtures::FakeIdentity(dir.path())) {
         writeFile(dir.path() + "/tree/bin/lumivault", "gui");
         writeFile(dir.path() + "/tree/bin/lumivault-cli", "cli");
         writeFile(dir.path() + "/tree/share/applications/lumivault.desktop", "[Desktop Entry]\n");

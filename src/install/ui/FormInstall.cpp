@@ -506,11 +506,12 @@ void FormInstall::closeEvent(QCloseEvent* event) {
 namespace Installer {
 
 bool RunInstallerIfWanted(const QStringList& args, int* exitCode) {
+    // Checked at every start: the identity (which reads the remembered folder) only when wanted.
     const bool uninstall = CommandLine::HasSwitch(args, QStringLiteral("uninstall"));
-    const Identity& id = CurrentIdentity();
-    if (!uninstall && !IsInstallationWanted(args, QCoreApplication::applicationFilePath(), id.desktopFolder))
+    if (!uninstall && !IsInstallationWanted(args, QCoreApplication::applicationFilePath(),
+                                            QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)))
         return false;
-    FormInstall form(id, args, uninstall);
+    FormInstall form(InitInstaller(), args, uninstall);
     form.exec();
     if (exitCode) *exitCode = form.processExitCode();
     return true;

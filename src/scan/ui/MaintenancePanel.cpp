@@ -223,27 +223,27 @@ void MaintenancePanel::bUnlock_SelectedClick() {
     fill();
 }
 
-void MaintenancePanel::bUnlock_TestOpenClick() {
+QString MaintenancePanel::selectedFileToTest() {
     const QString path = selectedPath();
-    if (path.isEmpty() || !context_.database || !fileOnline(path)) return;
+    if (path.isEmpty() || !context_.database || !fileOnline(path)) return {};
     QString error;
     if (!context_.database->SetCannotOpen(Library::FileNamePart(path), false, &error)) {
         tell(error);
-        return;
+        return {};
     }
+    return path;
+}
+
+void MaintenancePanel::bUnlock_TestOpenClick() {
+    const QString path = selectedFileToTest();
+    if (path.isEmpty()) return;
     if (hooks_.testOpen) hooks_.testOpen(path);
     fill();
 }
 
 void MaintenancePanel::bUnlock_TestFramesClick() {
-    const QString path = selectedPath();
-    if (path.isEmpty() || !context_.database || !fileOnline(path)) return;
-    QString error;
-    if (!context_.database->SetCannotOpen(Library::FileNamePart(path), false, &error)) {
-        tell(error);
-        return;
-    }
-    if (hooks_.testFrames) hooks_.testFrames(path);
+    const QString path = selectedFileToTest();
+    if (!path.isEmpty() && hooks_.testFrames) hooks_.testFrames(path);
 }
 
 void MaintenancePanel::bMaintenance_CloseClick() {

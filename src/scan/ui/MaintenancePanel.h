@@ -48,6 +48,9 @@ private:
     void rbCannotOpenClick();
     // The full path of the selected row, or empty (nothing selected).
     QString selectedPath() const;
+    // The selected file, online, with its "cannot open" mark cleared for a test run; empty when
+    // there is none or the mark cannot be cleared (said).
+    QString selectedFileToTest();
     bool fileOnline(const QString& path);
     void tell(const QString& text);
 

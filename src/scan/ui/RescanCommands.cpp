@@ -14,7 +14,6 @@
 #include "settings/AppContext.h"
 #include "settings/SettingsStore.h"
 #include "util/Messages.h"
-#include "util/Strings.h"
 
 RescanCommands::RescanCommands(MainWindow& window, AppContext& context)
     : QObject(&window), window_(window), context_(context) {
@@ -61,11 +60,7 @@ bool RescanCommands::rescanAndQueue() {
 QList<LibraryPathRow> RescanCommands::libraryRows() const {
     // The rows as the settings page shows them (edits not saved yet included), else as stored.
     if (const auto* page = window_.findChild<LibraryPathsPage*>()) return page->rows();
-    const SettingsStore& store = window_.settings();
-    const QString text = store.value(SettingsKeys::VideoExtensions);
-    const QString extensions =
-        Strings::TrimText(text).isEmpty() ? LibraryPaths::DefaultVideoExtensions() : text;
-    return LibraryPaths::FromListViewRows(store.listViewRows(SettingsKeys::MonitorPaths), extensions);
+    return LibraryPaths::StoredRows(window_.settings());
 }
 
 void RescanCommands::refreshViews() {
