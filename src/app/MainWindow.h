@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QMainWindow>
 
+#include "util/ui/WindowHost.h"
+
 class AppContext;
 class LibraryPathsPage;
 class QAction;
@@ -23,39 +25,37 @@ class SettingsStore;
 class StartupSequence;
 class StatusSurfaces;
 
-// The pages of the main page control, whose tabs are hidden: pages change only by code.
-enum class PageId { Search, FramesAll, FramesV, SlideShow, GenerateFrames, Debug, VideoDetails };
-// The sub-pages of the floating settings panel.
-enum class SettingsPageId { General, LibraryPaths, Frames, ExternalTools, Slideshow };
-
 // The one main window: a navigation bar over pages with hidden tabs, a floating settings
 // panel, the status surfaces, and the start-up and shut-down points of the program. Areas put
 // their widgets into the pages (page(), setPageContent(), settingsPage()) and switch on their
-// commands (enableAction(), setNavAction()); what is not built stays hidden.
-class MainWindow : public QMainWindow {
+// commands (enableAction(), setNavAction()); what is not built stays hidden. Areas see it only
+// as their WindowHost; the start-up steps (app/Wire*.cpp) connect their signals to it.
+class MainWindow : public QMainWindow, public WindowHost {
     Q_OBJECT
 public:
     MainWindow(AppContext& context, StartupSequence& sequence, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Pages.
-    QWidget* page(PageId id) const;
+    QWidget* page(PageId id) const override;
     // Replaces the page's placeholder with content (the page takes ownership).
-    void setPageContent(PageId id, QWidget* content);
-    void showPage(PageId id);
+    void setPageContent(PageId id, QWidget* content) override;
+    void showPage(PageId id) override;
     PageId currentPage() const;
     QStackedWidget* pageControl() const { return pages_; }
     // Puts the player area to the right of the page control (the window takes ownership).
-    void setPlayerArea(QWidget* area);
+    void setPlayerArea(QWidget* area) override;
 
     // Settings panel (miSettings_Generic_Click, bCloseSettingsClick).
-    QWidget* settingsPage(SettingsPageId id) const;
+    QWidget* settingsPage(SettingsPageId id) const override;
     void openSettings(SettingsPageId id);
     // " Add folder" and "Add folder to library": the settings on "Library Paths" with the
     // editor open for a new row.
     void addLibraryFolder();
     // The "Default video extensions" box of the page "General"; the built-in list when blank.
     QString defaultVideoExtensions() const;
+    // The settings page "Library Paths" (its rows and its "Refresh"/"Rescan" buttons).
+    LibraryPathsPage* libraryPathsPage() const { return libraryPathsPage_; }
     // Runs the close checks; when they pass hides the panel and saves the settings.
     bool closeSettings();
     bool settingsOpen() const;
@@ -64,10 +64,10 @@ public:
 
     // Commands: menu items and key actions by object name (hidden until enabled), and the
     // navigation bar's buttons by object name.
-    QAction* action(const QString& objectName) const;
-    void enableAction(const QString& objectName, std::function<void()> handler);
+    QAction* action(const QString& objectName) const override;
+    void enableAction(const QString& objectName, std::function<void()> handler) override;
     QToolButton* navButton(const QString& objectName) const;
-    void setNavAction(const QString& objectName, std::function<void()> handler);
+    void setNavAction(const QString& objectName, std::function<void()> handler) override;
     void setNavigationEnabled(bool enabled);
 
     // The engine label panel: "FF" for FFmpeg, "VLC" for VLC.

@@ -1,5 +1,6 @@
 #include "app/StartupSteps.h"
 
+#include <QPointer>
 #include <QThreadPool>
 
 #include "library/FrameFiles.h"
@@ -27,6 +28,9 @@
 #include "app/WirePlayer.h"
 #include "app/WireUserFrames.h"
 #include "app/WireCommands.h"
+#include "app/WireGeneration.h"
+#include "app/WireRescan.h"
+#include "library/LibraryActivity.h"
 #include "scan/ui/FileOperationCommands.h"
 #include "scan/ui/RescanCommands.h"
 #include "settings/AppContext.h"
@@ -63,8 +67,8 @@ public:
 
 void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWindow& window) {
     using Phase = StartupSequence::Phase;
-    Q_UNUSED(context);
-    Q_UNUSED(window);
+    // What works on the library right now (load, rescan, generation), shared by the areas.
+    auto* activity = new LibraryActivity(&window);
 
     // ---- Window shown, in this order -------------------------------------------------------
     // Library database: created when missing, code#101 / code#102 checks, schema upgrade.
@@ -75,7 +79,7 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
     // Player: the area beside the pages and its settings exist before the settings load; the
     // engine of the stored choice (FFmpeg at the first start; VLC falls back to FFmpeg when
     // libVLC is missing) and the engine label come with the first show.
-    PlayerController* player = PlayerController::Install(window, context);
+    PlayerController* player = InstallPlayer(window, context);
     sequence.add(Phase::WindowShown, "engines", [player](QString*) {
         player->CreateEngine();
         return true;
@@ -84,7 +88,7 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
     // Library view: the "My Library" page, the frame strips at the bottom of the window, the
     // column layout. The page object outlives the window until the loaders have stopped.
     static LibraryPage* libraryPage = nullptr;
-    sequence.add(Phase::WindowShown, "library view", [&context, &window, player](QString*) {
+    sequence.add(Phase::WindowShown, "library view", [&context, &window, player, activity](QString*) {
         libraryPage = new LibraryPage(context.library);
         window.setPageContent(PageId::Search, libraryPage->view());
         if (QLayout* layout = window.centralWidget()->layout()) layout->addWidget(libraryPage->strips());
@@ -107,7 +111,7 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
         libraryPage->view()->LoadColumns(window.settings());
         // The list's context menu: load and play, rename, remove, locate; a double click opens.
         player->ConnectLibraryView(*libraryPage->view());
-        FileOperationCommands::Install(*libraryPage->view(), context);
+        FileOperationCommands::Install(*libraryPage->view(), context, *activity);
         // Tags panel, "Video Details" page, star commands, "Export/Print".
         InstallTagsAndDetails(window, context, *libraryPage->view(), player);
         // Snapshots, favourites, marks and comments; the frame menu's user-frame commands.
@@ -129,14 +133,15 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
     });
 
     // Rescan commands: "Rescan Library", F5, " Rescan library" (they wait for startupDone).
-    RescanCommands::Install(window, context);
+    RescanCommands* rescan =
+        InstallRescan(window, context, *activity, [] { return libraryPage ? libraryPage->view() : nullptr; });
 
     // Frame generation: the panel on the "Generate Videostrips (Frames)" page.
-    sequence.add(Phase::WindowShown, "generation panel", [&context, &window, player](QString*) {
+    sequence.add(Phase::WindowShown, "generation panel", [&context, &window, player, activity, rescan](QString*) {
         LibraryView* view = libraryPage ? libraryPage->view() : nullptr;
-        GenerationPanel* generation = InstallGenerationPanel(window, context, view);
+        GenerationArea* generation = InstallGeneration(window, context, *activity, view, rescan, player);
         // Maintenance: the locked-files panel and the debug page's tools.
-        InstallMaintenance(window, context, player, generation, view);
+        InstallMaintenance(window, context, player, generation->panel(), view);
         return true;
     });
 
@@ -152,10 +157,15 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
     // ---- FinishStartup, 500 ms after the first show ---------------------------------------
     // Library load on its worker thread behind the "Please wait" window. A failed load has
     // said so and left the library read-only; start-up goes on with what was loaded.
-    sequence.addAsync(Phase::FinishStartup, "library load", [&context, &window](StartupSequence::Done done) {
+    sequence.addAsync(Phase::FinishStartup, "library load", [&context, &window, activity](StartupSequence::Done done) {
         if (!context.library || !context.database) return done(true, QString());
+        activity->begin(LibraryActivity::Operation::Load);
+        QPointer<LibraryActivity> running(activity);
         LibraryLoadProgress::Start(&window, context, *context.library, context.database->filePath(),
-                                   [done](const LibraryLoadReport&) { done(true, QString()); });
+                                   [done, running](const LibraryLoadReport&) {
+                                       if (running) running->end(LibraryActivity::Operation::Load);
+                                       done(true, QString());
+                                   });
     });
     sequence.add(Phase::FinishStartup, "library rows", [](QString*) {
         if (libraryPage && libraryPage->view()) libraryPage->view()->RefilterNoDelay();

@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include "app/MainWindow.h"
+#include "app/StatusSurfaces.h"
 #include "frames/OpenVideo.h"
 #include "frames/engines/VideoEngine.h"
 #include "frames/ui/PlayerArea.h"
@@ -71,11 +72,21 @@ void buildDebugPanel(MainWindow& window, PlayerController& player) {
 
 } // namespace
 
+PlayerController* InstallPlayer(MainWindow& window, AppContext& context) {
+    auto* player = new PlayerController(window, context, &window);
+    QObject::connect(player, &PlayerController::loadError, &window, &MainWindow::ShowLoadError);
+    QObject::connect(player, &PlayerController::loadErrorHidden, &window,
+                     [&window] { window.status().TimerHideLastErrorTimer(); });
+    QObject::connect(player, &PlayerController::settingsRequested, &window, &MainWindow::openSettings);
+    QObject::connect(player, &PlayerController::engineLabelChanged, &window, &MainWindow::setEngineLabel);
+    QObject::connect(&window, &MainWindow::engineLabelClicked, player,
+                     [&window] { window.openSettings(SettingsPageId::General); });
+    QObject::connect(&window, &MainWindow::settingsLoaded, player, &PlayerController::applyStoredVolume);
+    window.addSettingsCloseCheck([player] { return player->settingsCloseCheck(); });
+    return player;
+}
+
 void InstallPlayerWiring(MainWindow& window, AppContext& context, PlayerController& player) {
     Q_UNUSED(context);
-    QObject::connect(&player, &PlayerController::loadedVideoChanged, &window, [&window](const QString& path) {
-        if (path.isEmpty()) return;
-        if (auto* edit = window.findChild<QLineEdit*>(QStringLiteral("edGenerateFilename"))) edit->setText(path);
-    });
     buildDebugPanel(window, player);
 }

@@ -10,6 +10,7 @@
 #include "browse/ui/FrameStrips.h"
 #include "browse/ui/LibraryPage.h"
 #include "browse/ui/LibraryView.h"
+#include "library/LibraryActivity.h"
 #include "scan/ui/FileOperationCommands.h"
 #include "support/MergeFixtures.h"
 #include "support/ScriptedMessages.h"
@@ -32,7 +33,8 @@ private slots:
         LibraryView view;
         view.setLibrary(&w.library);
         view.RefilterNoDelay();
-        FileOperationCommands* commands = FileOperationCommands::Install(view, w.context);
+        LibraryActivity activity;
+        FileOperationCommands* commands = FileOperationCommands::Install(view, w.context, activity);
         QStringList items;
         for (QAction* a : view.lvMainView()->actions())
             items << a->text();
@@ -54,6 +56,17 @@ private slots:
         messages.yncAnswers = {MessageAnswer::Yes, MessageAnswer::Yes};
         view.ShowVideoInLibrary(w.record("A/clip.avi"), false);
         QCOMPARE(view.selectedVideoFile(), w.record("A/clip.avi"));
+        // While a rescan's worker changes the library the commands do nothing; a generation
+        // batch does not hold them back.
+        activity.begin(LibraryActivity::Operation::Rescan);
+        commands->piRenameClick();
+        commands->bRenameMediaFileClick("Renamed during rescan.avi");
+        commands->piRemoveFromLibraryClick(false);
+        QVERIFY(QFileInfo::exists(w.lib("A/clip.avi")));
+        QCOMPARE(w.fileRows(), QStringList({"A/clip.avi", "A/other.avi"}));
+        QVERIFY(messages.asked.isEmpty());
+        activity.end(LibraryActivity::Operation::Rescan);
+        activity.begin(LibraryActivity::Operation::Generation);
         commands->piRenameClick();
         commands->bRenameMediaFileClick(" Clip.Final.avi ");
         QVERIFY(QFileInfo::exists(w.lib("A/Clip.Final.avi")));
@@ -106,12 +119,13 @@ private slots:
         w.context.library = &w.library;
         w.context.database = &w.db();
 
+        LibraryActivity activity;
         LibraryPage page(&w.library);
         std::unique_ptr<LibraryView> view(page.view());
         std::unique_ptr<FrameStrips> strips(page.strips());
         page.startLoaders(w.context.framesPath);
         view->RefilterNoDelay();
-        FileOperationCommands* commands = FileOperationCommands::Install(*view, w.context);
+        FileOperationCommands* commands = FileOperationCommands::Install(*view, w.context, activity);
         view->ShowVideoInLibrary(w.record("A/clip.avi"), false);
         QTRY_COMPARE_WITH_TIMEOUT(strips->frameXList(2).size(), 2, 5000);
 

@@ -21,6 +21,8 @@
 #include "app/MainWindow.h"
 #include "app/StartupSequence.h"
 #include "app/StatusSurfaces.h"
+#include "app/WireGeneration.h"
+#include "app/WireRescan.h"
 #include "browse/ui/LibraryTableModel.h"
 #include "browse/ui/LibraryView.h"
 #include "frames/GenerationWorker.h"
@@ -30,6 +32,7 @@
 #include "frames/ui/GenerationPanel.h"
 #include "library/FrameFiles.h"
 #include "library/Library.h"
+#include "library/LibraryActivity.h"
 #include "library/LibraryDatabase.h"
 #include "library/LibraryLoader.h"
 #include "scan/ui/LibraryPathsPage.h"
@@ -60,7 +63,9 @@ struct Fixture {
     std::unique_ptr<LibraryDatabase> dbHolder;
     LibraryDatabase& db;
     Library library;
+    LibraryActivity activity;
     LibraryView* view = nullptr;
+    RescanCommands* rescan = nullptr;
     GenerationPanel* panel = nullptr;
     GenerationWorker* worker = nullptr;
     FrameSettingsPage* page = nullptr;
@@ -90,9 +95,9 @@ struct Fixture {
                                                LibraryPaths::ToListViewRows({row}));
             window->findChild<LibraryPathsPage*>()->loadFrom(window->settings());
             context.startupDone = true;
-            RescanCommands::Install(*window, context);
+            rescan = InstallRescan(*window, context, activity, [this] { return view; });
         }
-        panel = InstallGenerationPanel(*window, context, view);
+        panel = InstallGeneration(*window, context, activity, view, rescan, nullptr)->panel();
         worker = window->findChild<GenerationWorker*>();
         page = window->findChild<FrameSettingsPage*>();
     }
@@ -348,7 +353,7 @@ private slots:
         Fixture fx(true);
         const QString path = fx.addClip({"clip.mp4", 12, "320x180"}); // its stored date differs: a question
         fx.load();
-        RescanCommands* rescan = RescanCommands::Of(*fx.window);
+        RescanCommands* rescan = fx.rescan;
         const TVideoEntry* entry = fx.library.GetVideoEntryByFileName("clip.mp4");
         bool ranDuringRescan = false;
         messages.onAsk = [&] {
@@ -379,7 +384,7 @@ private slots:
         const QString added = fx.videos + "added since; load [1].mp4";
         QVERIFY2(MediaFixtures::MakeNumberedClip(added, 2, 5, MediaFixtures::H264Encoder(5), {}, &error),
                  qPrintable(error));
-        RescanCommands* rescan = RescanCommands::Of(*fx.window);
+        RescanCommands* rescan = fx.rescan;
         QSignalSpy finished(rescan, &RescanCommands::rescanFinished);
         panelChild<QRadioButton>(fx, "rbGenerate4")->setChecked(true);
         panelChild<QPushButton>(fx, "bGenerateFrames_Next1")->click();
@@ -415,7 +420,7 @@ private slots:
         fx.load();
         fx.panel->QueueFiles({});
         auto* page = fx.window->findChild<LibraryPathsPage*>();
-        RescanCommands* rescan = RescanCommands::Of(*fx.window);
+        RescanCommands* rescan = fx.rescan;
         QSignalSpy finished(rescan, &RescanCommands::rescanFinished);
         page->bLibraryPaths_Rescan->click();
         QVERIFY(rescan->isRunning());
@@ -445,9 +450,10 @@ private slots:
             context.settingsFolder = dir.path() + "/";
             StartupSequence sequence;
             MainWindow window(context, sequence);
+            LibraryActivity activity;
             GenerationPanel* panel = nullptr;
             sequence.add(StartupSequence::Phase::WindowShown, "generation panel", [&](QString*) {
-                panel = InstallGenerationPanel(window, context);
+                panel = InstallGeneration(window, context, activity, nullptr, nullptr, nullptr)->panel();
                 return true;
             });
             window.show();

@@ -66,7 +66,7 @@ struct Program {
         window.reset();
         sequence.run(StartupSequence::Phase::Shutdown, nullptr, false);
     }
-    PlayerController& player() const { return *PlayerController::Of(*window); }
+    PlayerController& player() const { return *window->findChild<PlayerController*>(); }
     PlayerArea& area() const { return *player().area(); }
     LibraryView& view() const { return *window->findChild<LibraryView*>(); }
     QString errorText() const {

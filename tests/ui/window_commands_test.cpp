@@ -54,7 +54,7 @@ struct Program {
         sequence.run(StartupSequence::Phase::Shutdown, nullptr, false);
     }
     LibraryView& view() const { return *window->findChild<LibraryView*>(); }
-    PlayerController& player() const { return *PlayerController::Of(*window); }
+    PlayerController& player() const { return *window->findChild<PlayerController*>(); }
     QLineEdit* editor() const { return window->findChild<QLineEdit*>("edVirtualDubPath"); }
     // A key as the user presses it: to the widget with the focus, shortcuts first.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers) const {

@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QLayout>
 
-#include "app/MainWindow.h"
 #include "browse/ui/LibraryView.h"
 #include "frames/GenerationSetup.h"
 #include "frames/GenerationWorker.h"
@@ -17,97 +16,48 @@
 #include "frames/engines/VideoEngine.h"
 #include "frames/ui/FrameSettingsPage.h"
 #include "frames/ui/GenerationPanel.h"
-#include "frames/ui/PlayerController.h"
 #include "library/FrameFiles.h"
 #include "library/Library.h"
+#include "library/LibraryActivity.h"
 #include "library/LibraryDatabase.h"
-#include "scan/ui/RescanCommands.h"
 #include "settings/AppContext.h"
 #include "util/Messages.h"
 
-namespace {
-
-// The area's state, a child of the window: the settings page, the worker, the player mute and
-// the library list's command.
-class GenerationArea : public QObject {
-public:
-    GenerationArea(MainWindow& window, AppContext& context, LibraryView* view)
-        : QObject(&window), window_(window), context_(context), view_(view),
-          mute_([&context] { return context.playerEngine ? context.playerEngine->Volume() : -1; },
-                [&context](int volume) {
-                    // -1: there was no player to mute when the batch started.
-                    if (context.playerEngine && volume >= 0) context.playerEngine->SetVolume(volume);
-                }) {
-        setObjectName(QStringLiteral("GenerationArea"));
-    }
-
-    GenerationPanel* install();
-
-private:
-    GenerationOptions batchOptions() const;
-    bool checkBatch() const;
-    void applyVideoDetails(const QString& path, QSize size, const QString& length);
-    // Runs change on the library now, or after a running rescan has finished.
-    void changeLibrary(std::function<void(Library&)> change);
-    void applyPendingChanges();
-    void addLibraryCommand();
-    void piGenerateFramesClick();
-    void GenerateFramesForSelectedVideo();
-    void refreshSelectedVideo();
-
-    MainWindow& window_;
-    AppContext& context_;
-    LibraryView* view_;
-    PlayerMute mute_;
-    std::shared_ptr<GenerationSetup::SharedCaptureSettings> captureSettings_ =
-        std::make_shared<GenerationSetup::SharedCaptureSettings>();
-    FrameSettingsPage* settingsPage_ = nullptr;
-    GenerationWorker* worker_ = nullptr;
-    GenerationPanel* panel_ = nullptr;
-    QAction* piGenerateFrames_ = nullptr;
-    // Changes made while a rescan changes the library; applied when it has finished.
-    std::vector<std::function<void(Library&)>> pendingChanges_;
-    // The one-video command's file, whose views refresh when its run ends.
-    QString oneVideoPath_;
-};
-
-GenerationPanel* GenerationArea::install() {
+GenerationArea::GenerationArea(WindowHost& host, AppContext& context, LibraryActivity& activity, LibraryView* view,
+                               Links links, QObject* parent)
+    : QObject(parent), host_(host), context_(context), activity_(activity), view_(view), links_(std::move(links)),
+      mute_([&context] { return context.playerEngine ? context.playerEngine->Volume() : -1; },
+            [&context](int volume) {
+                // -1: there was no player to mute when the batch started.
+                if (context.playerEngine && volume >= 0) context.playerEngine->SetVolume(volume);
+            }) {
+    setObjectName(QStringLiteral("GenerationArea"));
     // The settings page "Frames generation" (session values only).
-    if (QWidget* host = window_.settingsPage(SettingsPageId::Frames)) {
-        settingsPage_ = new FrameSettingsPage(host);
-        host->layout()->addWidget(settingsPage_);
+    if (QWidget* page = host_.settingsPage(SettingsPageId::Frames)) {
+        settingsPage_ = new FrameSettingsPage(page);
+        page->layout()->addWidget(settingsPage_);
     } else {
         settingsPage_ = new FrameSettingsPage;
-        settingsPage_->setParent(&window_);
         settingsPage_->hide();
+        connect(this, &QObject::destroyed, [page = settingsPage_] { delete page; });
     }
     captureSettings_->Set(settingsPage_->captureSettings());
     connect(settingsPage_, &FrameSettingsPage::changed, this,
             [settings = captureSettings_](const CaptureSettings& s) { settings->Set(s); });
 
     worker_ = new GenerationWorker(
-        context_, [this] { return batchOptions(); }, &window_);
+        context_, [this] { return batchOptions(); }, parent ? parent : this);
     GenerationPanelHooks hooks;
     hooks.loadFilesWithErrorStatus = [this] {
         QList<TFileWithErrorStatus> rows;
         if (context_.database) context_.database->LoadFilesWithErrorStatus(&rows);
         return rows;
     };
-    hooks.editSettings = [this] { window_.openSettings(SettingsPageId::Frames); };
+    hooks.editSettings = [this] { emit settingsRequested(SettingsPageId::Frames); };
     // The folder commands list what new library paths take: "Default video extensions".
-    hooks.defaultVideoExtensions = [this] { return window_.defaultVideoExtensions(); };
+    if (links_.defaultVideoExtensions) hooks.defaultVideoExtensions = links_.defaultVideoExtensions;
     hooks.rescanLibrary = [this](std::function<void()> then) {
-        RescanCommands* commands = RescanCommands::Of(window_);
-        if (!commands) return false;
-        auto once = std::make_shared<QMetaObject::Connection>();
-        *once = connect(commands, &RescanCommands::rescanFinished, this, [once, then](const RescanReport&) {
-            QObject::disconnect(*once);
-            then();
-        });
-        // A rescan already running is waited for: its worker is changing the library.
-        if (commands->isRunning() || commands->refresh()) return true;
-        disconnect(*once);
-        return false;
+        return links_.rescanLibrary && links_.rescanLibrary(std::move(then));
     };
     hooks.checkBatch = [this] { return checkBatch(); };
     hooks.mute = &mute_;
@@ -116,14 +66,8 @@ GenerationPanel* GenerationArea::install() {
     };
     // The player: closed around a batch; a log line's position shown (click) or sought to
     // (double click) in the open video.
-    if (QPointer<PlayerController> player = PlayerController::Of(window_)) {
-        hooks.closeLoadedVideo = [player] {
-            if (player) player->bCloseLoadedVideoClick();
-        };
-        hooks.showVideoPosition = [player](double seconds, bool seek) {
-            if (player) player->ShowVideoPosition(seconds, seek);
-        };
-    }
+    hooks.closeLoadedVideo = [this] { emit closeVideoRequested(); };
+    hooks.showVideoPosition = [this](double seconds, bool seek) { emit videoPositionRequested(seconds, seek); };
     if (view_) {
         hooks.selectedVideoFiles = [view = view_] {
             QList<const TVideoFile*> files;
@@ -133,31 +77,37 @@ GenerationPanel* GenerationArea::install() {
         };
     }
     panel_ = new GenerationPanel(context_, context_.library, worker_, hooks);
-    window_.setPageContent(PageId::GenerateFrames, panel_);
-    window_.setNavAction(QStringLiteral("SpeedButton1"), [this] {
+    host_.setPageContent(PageId::GenerateFrames, panel_);
+    host_.setNavAction(QStringLiteral("SpeedButton1"), [this] {
         panel_->ShowStartPage();
-        window_.showPage(PageId::GenerateFrames);
+        host_.showPage(PageId::GenerateFrames);
     });
-    window_.enableAction(QStringLiteral("miRegenerateFrames"), [this] {
-        window_.showPage(PageId::GenerateFrames);
+    host_.enableAction(QStringLiteral("miRegenerateFrames"), [this] {
+        host_.showPage(PageId::GenerateFrames);
         panel_->RegenerateFrames();
     });
-    connect(panel_, &GenerationPanel::closeRequested, &window_, [this] { window_.showPage(PageId::Search); });
-    connect(worker_, &GenerationWorker::processingChanged, &window_, [this](bool running) {
-        window_.SetStatus1(running ? QStringLiteral("Generating frames") : QString());
+    connect(panel_, &GenerationPanel::closeRequested, this, [this] { host_.showPage(PageId::Search); });
+    connect(worker_, &GenerationWorker::processingChanged, this, [this](bool running) {
+        if (running)
+            activity_.begin(LibraryActivity::Operation::Generation);
+        else
+            activity_.end(LibraryActivity::Operation::Generation);
+        emit runningChanged(running);
     });
     connect(worker_, &GenerationWorker::videoDetailsRead, this, &GenerationArea::applyVideoDetails);
     connect(worker_, &GenerationWorker::finished, this, [this] { refreshSelectedVideo(); });
-    // The rescan queues the library's unprocessed files here.
-    if (RescanCommands* rescan = RescanCommands::Of(window_)) {
-        connect(rescan, &RescanCommands::unprocessedFilesQueued, panel_, [this](const QStringList& files) {
-            panel_->QueueFiles(files);
-            window_.showPage(PageId::GenerateFrames);
-        });
-        connect(rescan, &RescanCommands::rescanFinished, this, [this] { applyPendingChanges(); });
-    }
+    // Changes held back while a worker changed the library.
+    connect(&activity_, &LibraryActivity::finished, this, [this] { applyPendingChanges(); });
     if (view_) addLibraryCommand();
-    return panel_;
+}
+
+void GenerationArea::queueFiles(const QStringList& files) {
+    panel_->QueueFiles(files);
+    host_.showPage(PageId::GenerateFrames);
+}
+
+void GenerationArea::setSingleFile(const QString& path) {
+    if (panel_) panel_->setSingleFile(path);
 }
 
 GenerationOptions GenerationArea::batchOptions() const {
@@ -189,8 +139,7 @@ bool GenerationArea::checkBatch() const {
 void GenerationArea::changeLibrary(std::function<void(Library&)> change) {
     if (!context_.library) return;
     // A rescan's worker changes the library meanwhile: the change waits until it is done.
-    const RescanCommands* rescan = RescanCommands::Of(window_);
-    if (rescan && rescan->isRunning()) {
+    if (activity_.libraryChanging()) {
         pendingChanges_.push_back(std::move(change));
         return;
     }
@@ -223,7 +172,7 @@ void GenerationArea::piGenerateFramesClick() {
         GenerateFramesForSelectedVideo();
         return;
     }
-    window_.showPage(PageId::GenerateFrames);
+    host_.showPage(PageId::GenerateFrames);
     panel_->RegenerateFrames();
 }
 
@@ -247,9 +196,3 @@ void GenerationArea::refreshSelectedVideo() {
     view_->SetCurrentVideo(file);
 }
 
-} // namespace
-
-GenerationPanel* InstallGenerationPanel(MainWindow& window, AppContext& context, LibraryView* view) {
-    auto* area = new GenerationArea(window, context, view);
-    return area->install();
-}

@@ -544,6 +544,10 @@ void GenerationPanel::ProcessList() {
     startBatch(generationList());
 }
 
+void GenerationPanel::setSingleFile(const QString& path) {
+    edGenerateFilename->setText(path);
+}
+
 bool GenerationPanel::GenerateOneFile(const QString& path) {
     QString target = path;
     if (!QFileInfo::exists(target) && library_) {

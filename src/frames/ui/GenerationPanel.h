@@ -80,6 +80,8 @@ public:
     void ProcessList();
     // One file in the progress window (the library menu's "Generate Videostrip (Frames)").
     bool GenerateOneFile(const QString& path);
+    // The "Filename" field of the single-file choice (the open video goes there).
+    void setSingleFile(const QString& path);
 
     int currentPage() const;
     QStringList generationList() const;

@@ -20,8 +20,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/MainWindow.h"
-#include "app/StatusSurfaces.h"
 #include "browse/ui/LibraryView.h"
 #include "frames/OpenVideo.h"
 #include "frames/VideoDetails.h"
@@ -37,8 +35,6 @@
 Q_LOGGING_CATEGORY(lcPlayer, "lumivault.player", QtInfoMsg)
 
 namespace {
-
-const char* kControllerName = "PlayerController";
 
 QString engineLabelOf(EngineKind kind) {
     for (const EngineChoice& c : Engines::Choices())
@@ -61,10 +57,10 @@ public:
     explicit WindowView(PlayerController* c) : c_(c) {}
 
     void ShowLoadError(const QString& text) override {
-        onWindow([c = c_, text] { c->window_.ShowLoadError(text); });
+        onWindow([c = c_, text] { emit c->loadError(text); });
     }
     void HideLoadError() override {
-        onWindow([c = c_] { c->window_.status().TimerHideLastErrorTimer(); });
+        onWindow([c = c_] { emit c->loadErrorHidden(); });
     }
     void ShowMessage(const QString& text) override { Messages::ShowInfo(text); }
     void AddGenerationLog(const QString& text) override { qCInfo(lcPlayer).noquote() << text; }
@@ -119,20 +115,11 @@ struct PlayerController::GateCall {
     bool cancelled = false;
 };
 
-PlayerController* PlayerController::Install(MainWindow& window, AppContext& context) {
-    auto* c = new PlayerController(window, context);
-    return c;
-}
-
-PlayerController* PlayerController::Of(const QWidget& window) {
-    return window.findChild<PlayerController*>(QLatin1String(kControllerName), Qt::FindDirectChildrenOnly);
-}
-
-PlayerController::PlayerController(MainWindow& window, AppContext& context)
-    : QObject(&window), window_(window), context_(context) {
-    setObjectName(QLatin1String(kControllerName));
+PlayerController::PlayerController(WindowHost& host, AppContext& context, QObject* parent)
+    : QObject(parent), host_(host), context_(context) {
+    setObjectName(QStringLiteral("PlayerController"));
     area_ = new PlayerArea;
-    window_.setPlayerArea(area_);
+    host_.setPlayerArea(area_);
     buildSettings();
 
     connect(area_->bPlayVideo, &QToolButton::clicked, this, [this] { bPlayPauseVideoClick(true); });
@@ -141,14 +128,6 @@ PlayerController::PlayerController(MainWindow& window, AppContext& context)
     connect(area_->Tracker1, &QSlider::valueChanged, this, &PlayerController::Tracker1ChangedValue);
     connectControls();
     buildExternalTools();
-    // ApplicationSettingsProjectLoad: the stored volume moves the slider, which applies it.
-    connect(&window_, &MainWindow::settingsLoaded, this, [this] {
-        if (auto* volume = window_.findChild<QSpinBox*>(QStringLiteral("edVolume")))
-            area_->Tracker1->setValue(volume->value());
-    });
-    connect(&window_, &MainWindow::engineLabelClicked, this,
-            [this] { window_.openSettings(SettingsPageId::General); });
-    window_.addSettingsCloseCheck([this] { return settingsCloseCheck(); });
 
     thread_ = new QThread;
     thread_->setObjectName(QStringLiteral("player"));
@@ -164,8 +143,13 @@ PlayerController::~PlayerController() {
     engine_.reset();
 }
 
+void PlayerController::applyStoredVolume() {
+    // ApplicationSettingsProjectLoad: the stored volume moves the slider, which applies it.
+    if (edVolume_ && area_) area_->Tracker1->setValue(edVolume_->value());
+}
+
 void PlayerController::buildSettings() {
-    QWidget* page = window_.settingsPage(SettingsPageId::General);
+    QWidget* page = host_.settingsPage(SettingsPageId::General);
     auto* group = new QGroupBox(QStringLiteral("Video Rendering Mode"), page);
     group->setObjectName(QStringLiteral("rgVideoRenderingMode"));
     auto* gl = new QVBoxLayout(group);
@@ -175,6 +159,7 @@ void PlayerController::buildSettings() {
         b->setObjectName(QStringLiteral("rbVideoRenderingMode_") + choice.name);
         b->setChecked(first && choice.kind == Engines::DefaultKind);
         first = false;
+        engineButtons_ << b;
         gl->addWidget(b);
     }
     rgVideoRenderingMode_ = group;
@@ -185,6 +170,7 @@ void PlayerController::buildSettings() {
     edVolume->setObjectName(QStringLiteral("edVolume"));
     edVolume->setRange(0, 100);
     edVolume->setValue(50);
+    edVolume_ = edVolume;
     label->setBuddy(edVolume);
     volumeRow->addWidget(label);
     volumeRow->addWidget(edVolume);
@@ -198,17 +184,13 @@ void PlayerController::buildSettings() {
 }
 
 int PlayerController::chosenItem() const {
-    const auto buttons =
-        rgVideoRenderingMode_->findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly);
-    for (int i = 0; i < buttons.size(); ++i)
-        if (buttons[i]->isChecked()) return i;
+    for (int i = 0; i < engineButtons_.size(); ++i)
+        if (engineButtons_[i]->isChecked()) return i;
     return -1;
 }
 
 void PlayerController::setChosenItem(int item) {
-    const auto buttons =
-        rgVideoRenderingMode_->findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly);
-    if (item >= 0 && item < buttons.size()) buttons[item]->setChecked(true);
+    if (item >= 0 && item < engineButtons_.size()) engineButtons_[item]->setChecked(true);
 }
 
 bool PlayerController::settingsCloseCheck() {
@@ -285,7 +267,7 @@ void PlayerController::setEngine(std::unique_ptr<VideoEngine> engine) {
     VideoEngine* raw = engine_.get();
     context_.playerEngine = raw;
     context_.engineKind = int(raw->Kind());
-    window_.setEngineLabel(engineLabelOf(raw->Kind()));
+    emit engineLabelChanged(engineLabelOf(raw->Kind()));
     raw->SetVolume(area_->Tracker1->value());
     area_->surface->SetEngine(raw);
     connect(raw, &VideoEngine::positionChanged, this, &PlayerController::onPositionChanged,
@@ -389,7 +371,7 @@ void PlayerController::NavigateToVideoFromFrameFile(const QString& frameFn, cons
 void PlayerController::startOpen(const QString& path, bool playAfter, const QString& frameFn, qint64 seekTo) {
     if (!engine_ || stopping_) return;
     if (jobRunning_) {
-        window_.ShowLoadError(QStringLiteral("The program is busy loading another video. Please try again."));
+        emit loadError(QStringLiteral("The program is busy loading another video. Please try again."));
         return;
     }
     const bool shiftHeld = Messages::IsShiftDown();
@@ -484,7 +466,7 @@ void PlayerController::bPlayPauseVideoClick(bool play) {
 
 void PlayerController::Tracker1ChangedValue(int value) {
     if (engine_) engine_->SetVolume(value);
-    if (auto* volume = window_.findChild<QSpinBox*>(QStringLiteral("edVolume"))) volume->setValue(value);
+    if (edVolume_) edVolume_->setValue(value);
 }
 
 void PlayerController::ShowVideoPosition(double seconds, bool seek) {

@@ -10,12 +10,16 @@
 
 #include "frames/engines/VideoEngine.h"
 #include "frames/ui/PlayerArea.h"
+#include "util/ui/WindowHost.h"
 
 class AppContext;
 class LibraryDatabase;
 class LibraryView;
-class MainWindow;
 class OpenVideo;
+class QCheckBox;
+class QLineEdit;
+class QRadioButton;
+class QSpinBox;
 class QThread;
 class QWidget;
 
@@ -24,15 +28,22 @@ class QWidget;
 // one job at a time, because they block up to their deadlines; what they show comes back to
 // the window thread queued. Play, pause and volume act on the engine on the window thread,
 // and only while no job runs (the FFmpeg player and its sound belong to that thread).
+// What it has to tell the window it emits (loadError, settingsRequested, engineLabelChanged);
+// app/WirePlayer.cpp connects them.
 class PlayerController : public QObject {
     Q_OBJECT
 public:
-    // Builds the player area beside the pages and the engine and volume settings on the
-    // "General" page (before the settings are loaded), the engine label's click and the
-    // settings close check. The engine comes with CreateEngine().
-    static PlayerController* Install(MainWindow& window, AppContext& context);
-    static PlayerController* Of(const QWidget& window);
+    // Builds the player area beside the pages (host.setPlayerArea), the engine, volume and
+    // picture size settings on "General" and the media player on "External Tools" (before the
+    // settings are loaded), and takes the player keys. The engine comes with CreateEngine().
+    PlayerController(WindowHost& host, AppContext& context, QObject* parent = nullptr);
     ~PlayerController() override;
+
+    // The settings panel's close check: false (with the box) when VLC is chosen without
+    // libVLC; an engine change closes the open video and puts the other engine in place.
+    bool settingsCloseCheck();
+    // After every settings load: the stored volume moves the slider, which applies it.
+    void applyStoredVolume();
 
     // Start-up: the engine of the stored choice; VLC falls back to FFmpeg when libVLC is
     // missing (the choice then shows FFmpeg too).
@@ -99,6 +110,13 @@ signals:
     void loadFinished(bool ok);
     void closed();
     void engineChanged(VideoEngine* engine);
+    // A refusal or failure for the error strip; loadErrorHidden when an open succeeded.
+    void loadError(const QString& text);
+    void loadErrorHidden();
+    // The player wants a settings page shown ("External Tools" when no media player is set).
+    void settingsRequested(SettingsPageId page);
+    // The engine label's text for the engine in use ("FF", "VLC").
+    void engineLabelChanged(const QString& label);
     // A line was added to the play history ("date time> path"), on the window thread.
     void playHistoryAdded(const QString& line);
     // The open video changed: its path after an open, empty after a close (for the generation
@@ -109,9 +127,7 @@ private:
     class WindowView;
     struct GateCall;
 
-    PlayerController(MainWindow& window, AppContext& context);
     void buildSettings();
-    bool settingsCloseCheck();
     void setEngine(std::unique_ptr<VideoEngine> engine);
     int chosenItem() const;
     void setChosenItem(int item);
@@ -140,10 +156,14 @@ private:
     void grabUserFrame(bool mark);
     void buildExternalTools();
 
-    MainWindow& window_;
+    WindowHost& host_;
     AppContext& context_;
     QPointer<PlayerArea> area_;
     QWidget* rgVideoRenderingMode_ = nullptr;
+    QList<QRadioButton*> engineButtons_;
+    QPointer<QSpinBox> edVolume_;
+    QPointer<QCheckBox> cbProportionalVideoResize_;
+    QPointer<QLineEdit> edMediaPlayerPath_;
     QPointer<LibraryView> libraryView_;
 
     std::unique_ptr<VideoEngine> engine_;

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/MainWindow.h"
 #include "frames/OpenVideo.h"
 #include "frames/PlayerPosition.h"
 #include "frames/UserFrameGrab.h"
@@ -21,14 +20,6 @@
 #include "library/UserFrames.h"
 #include "settings/AppContext.h"
 #include "util/Messages.h"
-
-namespace {
-
-QCheckBox* proportionalBox(const QWidget& window) {
-    return window.findChild<QCheckBox*>(QStringLiteral("cb_ProportionalVideoResize"));
-}
-
-} // namespace
 
 void PlayerController::connectControls() {
     PlayerArea* a = area_;
@@ -65,16 +56,17 @@ void PlayerController::connectControls() {
         {"Action_DecreaseVideoSize", [this] { ResizeVideo(1 / 1.2); }},
     };
     for (const auto& [name, run] : keys)
-        if (QAction* action = window_.action(QLatin1String(name))) {
+        if (QAction* action = host_.action(QLatin1String(name))) {
             action->setEnabled(true);
             connect(action, &QAction::triggered, this, run);
         }
 
     // "Proportional video resize" on the settings page "General" (checked by default).
-    QWidget* page = window_.settingsPage(SettingsPageId::General);
+    QWidget* page = host_.settingsPage(SettingsPageId::General);
     auto* box = new QCheckBox(QStringLiteral("Proportional video resize"), page);
     box->setObjectName(QStringLiteral("cb_ProportionalVideoResize"));
     box->setChecked(true);
+    cbProportionalVideoResize_ = box;
     if (QLayout* l = page->layout()) l->addWidget(box);
 }
 
@@ -130,7 +122,7 @@ void PlayerController::ResizeVideo(double factor) {
     if (!area_) return;
     area_->setFixedWidth(std::max(160, int(std::trunc(area_->width() * factor))));
     area_->layout()->activate();
-    if (QCheckBox* box = proportionalBox(window_); !box || box->isChecked()) adjustVideoHeight();
+    if (!cbProportionalVideoResize_ || cbProportionalVideoResize_->isChecked()) adjustVideoHeight();
     area_->trackbar1->setMaximum(std::max(1, area_->trackbar1->width()));
     if (videoOpen()) showPosition(position_);
 }

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/MainWindow.h"
 #include "browse/ui/LibraryView.h"
 #include "frames/ExternalPlayer.h"
 #include "frames/ui/PlayerController.h"
@@ -17,21 +16,14 @@
 #include "util/Messages.h"
 #include "util/Paths.h"
 
-namespace {
-
-QLineEdit* playerPathEdit(const QWidget& window) {
-    return window.findChild<QLineEdit*>(QStringLiteral("edMediaPlayerPath"));
-}
-
-} // namespace
-
 void PlayerController::buildExternalTools() {
-    QWidget* page = window_.settingsPage(SettingsPageId::ExternalTools);
+    QWidget* page = host_.settingsPage(SettingsPageId::ExternalTools);
     if (!page) return;
     auto* row = new QHBoxLayout;
     auto* label = new QLabel(QStringLiteral("Media player location:"), page);
     auto* edit = new QLineEdit(page);
     edit->setObjectName(QStringLiteral("edMediaPlayerPath"));
+    edMediaPlayerPath_ = edit;
     // The stored setting replaces this when the settings load.
     edit->setText(ExternalPlayer::DefaultPlayer());
     label->setBuddy(edit);
@@ -78,11 +70,11 @@ void PlayerController::bLaunchPlayerClick(bool fromLibrary) {
 }
 
 void PlayerController::OpenInExternalPlayer(const QString& path, double seconds) {
-    QLineEdit* edit = playerPathEdit(window_);
-    const QString program = ExternalPlayer::ResolveProgram(edit ? edit->text() : QString());
+    const QString program =
+        ExternalPlayer::ResolveProgram(edMediaPlayerPath_ ? edMediaPlayerPath_->text() : QString());
     if (program.isEmpty()) {
         Messages::ShowInfo(QStringLiteral("External media player not defined"));
-        window_.openSettings(SettingsPageId::ExternalTools);
+        emit settingsRequested(SettingsPageId::ExternalTools);
         return;
     }
     if (engine_ && engine_->IsPlaying()) engine_->Pause();

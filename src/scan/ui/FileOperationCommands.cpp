@@ -13,7 +13,7 @@
 #include "browse/ui/LibraryView.h"
 #include "library/Library.h"
 #include "scan/FileOperations.h"
-#include "scan/ui/RescanCommands.h"
+#include "library/LibraryActivity.h"
 #include "settings/AppContext.h"
 #include "util/Messages.h"
 
@@ -45,13 +45,14 @@ RenameVideoPanel::RenameVideoPanel(QWidget* parent) : QDialog(parent) {
             [this] { edEditVideoName->setText(FileOperations::RemoveDots(edEditVideoName->text())); });
 }
 
-FileOperationCommands::FileOperationCommands(LibraryView& view, AppContext& context)
-    : QObject(&view), view_(view), context_(context) {
+FileOperationCommands::FileOperationCommands(LibraryView& view, AppContext& context, LibraryActivity& activity)
+    : QObject(&view), view_(view), context_(context), activity_(activity) {
     setObjectName(QStringLiteral("FileOperationCommands"));
 }
 
-FileOperationCommands* FileOperationCommands::Install(LibraryView& view, AppContext& context) {
-    auto* commands = new FileOperationCommands(view, context);
+FileOperationCommands* FileOperationCommands::Install(LibraryView& view, AppContext& context,
+                                                     LibraryActivity& activity) {
+    auto* commands = new FileOperationCommands(view, context, activity);
     using Rule = LibraryView::RowRule;
     view.addRowAction(QStringLiteral("piRename"), QStringLiteral("Rename video file"), Rule::ExactlyOne,
                       [commands] { commands->piRenameClick(); }, QKeySequence(Qt::Key_F2));
@@ -71,9 +72,7 @@ FileOperationCommands* FileOperationCommands::Install(LibraryView& view, AppCont
 
 bool FileOperationCommands::busy() const {
     if (!context_.library || !context_.database) return true;
-    QWidget* window = view_.window();
-    const RescanCommands* rescan = window ? RescanCommands::Of(*window) : nullptr;
-    return rescan && rescan->isRunning();
+    return activity_.libraryChanging();
 }
 
 void FileOperationCommands::piRenameClick() {

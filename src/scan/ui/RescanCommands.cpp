@@ -1,12 +1,9 @@
 #include "scan/ui/RescanCommands.h"
 
-#include <QFrame>
 #include <QLayout>
-#include <QToolButton>
+#include <QWidget>
 
-#include "app/MainWindow.h"
-#include "app/StatusSurfaces.h"
-#include "browse/ui/LibraryView.h"
+#include "library/LibraryActivity.h"
 #include "scan/LibraryScan.h"
 #include "scan/ui/LibraryPathsPage.h"
 #include "scan/ui/MaintenanceLists.h"
@@ -14,35 +11,30 @@
 #include "settings/AppContext.h"
 #include "settings/SettingsStore.h"
 #include "util/Messages.h"
+#include "util/ui/WindowHost.h"
 
-RescanCommands::RescanCommands(MainWindow& window, AppContext& context)
-    : QObject(&window), window_(window), context_(context) {
+RescanCommands::RescanCommands(WindowHost& host, AppContext& context, LibraryActivity& activity,
+                               QWidget* dialogParent, QObject* parent)
+    : QObject(parent), context_(context), activity_(activity), dialogParent_(dialogParent) {
     setObjectName(QStringLiteral("RescanCommands"));
-}
-
-RescanCommands* RescanCommands::Install(MainWindow& window, AppContext& context) {
-    auto* commands = new RescanCommands(window, context);
-    window.enableAction(QStringLiteral("miRescanLibrary"), [commands] { commands->rescanAndQueue(); });
-    window.enableAction(QStringLiteral("ActionRescanLibraryX"), [commands] { commands->rescanAndQueue(); });
-    window.setNavAction(QStringLiteral("bRescanLibraryPaths"), [commands] { commands->rescanAndQueue(); });
-    // "Refresh" and "Rescan" on the settings page "Library Paths".
-    if (auto* page = window.findChild<LibraryPathsPage*>()) {
-        connect(page, &LibraryPathsPage::refreshRequested, commands, [commands] { commands->refresh(); });
-        connect(page, &LibraryPathsPage::rescanRequested, commands,
-                [commands] { commands->rescanAndQueue(); });
-    }
+    host.enableAction(QStringLiteral("miRescanLibrary"), [this] { rescanAndQueue(); });
+    host.enableAction(QStringLiteral("ActionRescanLibraryX"), [this] { rescanAndQueue(); });
+    host.setNavAction(QStringLiteral("bRescanLibraryPaths"), [this] { rescanAndQueue(); });
     // The lists of the last rescan on the debug page.
-    if (QWidget* debug = window.page(PageId::Debug); debug && debug->layout()) {
+    if (QWidget* debug = host.page(PageId::Debug); debug && debug->layout()) {
         auto* lists = new MaintenanceLists(context, debug);
         debug->layout()->addWidget(lists);
-        connect(commands, &RescanCommands::rescanFinished, lists, &MaintenanceLists::showReport);
-        connect(lists, &MaintenanceLists::renameApplied, commands, &RescanCommands::refreshViews);
+        connect(this, &RescanCommands::rescanFinished, lists, &MaintenanceLists::showReport);
+        connect(lists, &MaintenanceLists::renameApplied, this, &RescanCommands::libraryChanged);
     }
-    return commands;
 }
 
-RescanCommands* RescanCommands::Of(QObject& window) {
-    return window.findChild<RescanCommands*>(QStringLiteral("RescanCommands"), Qt::FindDirectChildrenOnly);
+void RescanCommands::setLibraryPathsPage(LibraryPathsPage* page) {
+    pathsPage_ = page;
+    if (!page) return;
+    // "Refresh" and "Rescan" on the settings page "Library Paths".
+    connect(page, &LibraryPathsPage::refreshRequested, this, [this] { refresh(); });
+    connect(page, &LibraryPathsPage::rescanRequested, this, [this] { rescanAndQueue(); });
 }
 
 bool RescanCommands::isRunning() const {
@@ -59,25 +51,15 @@ bool RescanCommands::rescanAndQueue() {
 
 QList<LibraryPathRow> RescanCommands::libraryRows() const {
     // The rows as the settings page shows them (edits not saved yet included), else as stored.
-    if (const auto* page = window_.findChild<LibraryPathsPage*>()) return page->rows();
-    return LibraryPaths::StoredRows(window_.settings());
-}
-
-void RescanCommands::refreshViews() {
-    for (LibraryView* view : window_.findChildren<LibraryView*>())
-        view->RefilterNoDelay();
-}
-
-void RescanCommands::setViewFrozen(bool frozen) {
-    for (LibraryView* view : window_.findChildren<LibraryView*>()) {
-        view->setUpdatesEnabled(!frozen);
-        view->setEnabled(!frozen);
-    }
+    if (pathsPage_) return pathsPage_->rows();
+    return context_.settings ? LibraryPaths::StoredRows(*context_.settings) : QList<LibraryPathRow>();
 }
 
 bool RescanCommands::start(bool queue) {
-    QToolButton* button = window_.navButton(QStringLiteral("bRescanLibraryPaths"));
-    if (isRunning() || (button && !button->isEnabled())) return false;
+    // One rescan at a time, and none while the library loads.
+    if (isRunning() || activity_.isRunning(LibraryActivity::Operation::Rescan) ||
+        activity_.isRunning(LibraryActivity::Operation::Load))
+        return false;
     if (!context_.library || !context_.startupDone) return false;
     if (context_.libraryReadOnly) {
         Messages::ShowInfo(RescanMerge::ReadOnlyText());
@@ -89,28 +71,22 @@ bool RescanCommands::start(bool queue) {
         Messages::ShowError(invalid);
         return false;
     }
-    if (button) button->setEnabled(false);
-    window_.SetStatus0(QString());
-    window_.SetStatus1(QStringLiteral("Scanning library paths..."));
+    activity_.begin(LibraryActivity::Operation::Rescan);
+    emit runningChanged(true);
 
     RescanRun::Hooks hooks;
-    hooks.refreshView = [this] { refreshViews(); };
+    hooks.refreshView = [this] { emit libraryChanged(); };
     if (queue)
         hooks.queueUnprocessed = [this](const QStringList& files) { emit unprocessedFilesQueued(files); };
     // The window's wait panel follows the run from its first step to its end.
-    hooks.showProgress = [this](const QString& step, const QString& detail) {
-        if (window_.status().waitPanel()->isHidden()) window_.SetStatusPanel(step);
-        window_.status().UpdateStatusPanel(step, detail);
-    };
-    setViewFrozen(true);
-    run_ = new RescanRun(&window_, *context_.library, context_, rows, hooks, this);
-    connect(run_, &RescanRun::finished, this, [this, button](const RescanReport& report) {
-        setViewFrozen(false);
-        if (button) button->setEnabled(true);
-        window_.SetStatus0(QStringLiteral("Ready"));
-        window_.SetStatus1(QString());
-        window_.SetStatusPanel(QString());
+    hooks.showProgress = [this](const QString& step, const QString& detail) { emit progress(step, detail); };
+    emit viewsFrozen(true);
+    run_ = new RescanRun(dialogParent_, *context_.library, context_, rows, hooks, this);
+    connect(run_, &RescanRun::finished, this, [this](const RescanReport& report) {
+        emit viewsFrozen(false);
+        emit runningChanged(false);
         if (run_) run_->deleteLater();
+        activity_.end(LibraryActivity::Operation::Rescan);
         emit rescanFinished(report);
     });
     run_->start();
