@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
     // 1. Settings folder, current directory, settings files left in a protected program folder.
     const QString settingsFolder = DataLocations::GetSettingsFolder();
     QDir::setCurrent(settingsFolder);
+    Messages::SetPendingAlertsPath(DataLocations::ResolveInSettingsFolder(QStringLiteral("pending_alerts.log")));
     const QString appFolder = DataLocations::GetAppFolder();
     if (qEnvironmentVariableIsEmpty("LUMIVAULT_SETTINGS_DIR") && !CommandLine::HasSwitch("noinstall") &&
         DataLocations::IsProtectedInstallFolder(appFolder)) {

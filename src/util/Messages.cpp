@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QLoggingCategory>
 
-#include "settings/DataLocations.h"
 #include "util/Formats.h"
 #include "util/TextFiles.h"
 
@@ -77,8 +76,19 @@ void ShowFadingPopup(const QString& text, int delayMs, int position) {
     Sink().showFadingPopup(text, delayMs, position);
 }
 
+namespace {
+std::mutex alertsMutex;
+QString alertsPath;
+} // namespace
+
+void SetPendingAlertsPath(const QString& path) {
+    std::lock_guard lock(alertsMutex);
+    alertsPath = path;
+}
+
 QString PendingAlertsPath() {
-    return DataLocations::ResolveInSettingsFolder(QStringLiteral("pending_alerts.log"));
+    std::lock_guard lock(alertsMutex);
+    return alertsPath;
 }
 
 void PostAlert(const QString& text) {
@@ -87,6 +97,10 @@ void PostAlert(const QString& text) {
         return;
     }
     const QString line = Formats::FormatTimestamp(QDateTime::currentDateTime()) + QStringLiteral(": ") + text;
+    if (PendingAlertsPath().isEmpty()) {
+        qCWarning(lcMessages).noquote() << text;
+        return;
+    }
     try {
         TextFiles::AppendToFile_5x(PendingAlertsPath(), line + QStringLiteral("\r\n"));
     } catch (const TextFiles::FileError& e) {

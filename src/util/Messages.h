@@ -7,7 +7,7 @@ enum class MessageAnswer { Yes, No, Cancel };
 
 // Where message boxes, notifications and keyboard-state questions go. The desktop program
 // installs a widget implementation (app/WidgetMessageSink); without one (CLI, tests) texts go
-// to the log, questions are answered Cancel, and alerts are kept in "pending_alerts.log".
+// to the log, questions are answered Cancel, and alerts are kept in the pending alerts file.
 class MessageSink {
 public:
     virtual ~MessageSink() = default;
@@ -50,8 +50,12 @@ inline bool AskYes(const QString& text) {
 
 void ShowFadingPopup(const QString& text, int delayMs = 3000, int position = -1);
 // Shows the text as a fading notification, or, while a full-screen window is in front,
-// appends "yyyy-mm-dd hh:nn:ss: " + text to "pending_alerts.log" in the settings folder.
+// appends "yyyy-mm-dd hh:nn:ss: " + text to the pending alerts file (only logged while none is
+// set).
 void PostAlert(const QString& text);
+// The pending alerts file: "pending_alerts.log" in the settings folder, set by the program at
+// start.
+void SetPendingAlertsPath(const QString& path);
 QString PendingAlertsPath();
 // Debugging aid: the text with its time, to the debug log.
 void ScreenTrace(const QString& text, int line);

@@ -231,10 +231,10 @@ private slots:
 
     void alertsGoToTheLogWithoutAWindow() {
         QTemporaryDir dir;
-        DataLocations::SetSettingsFolderOverride(dir.path());
+        Messages::SetPendingAlertsPath(dir.path() + "/pending_alerts.log");
         Messages::PostAlert("Could not load picture");
         Messages::PostAlert("second");
-        DataLocations::SetSettingsFolderOverride(QString());
+        Messages::SetPendingAlertsPath(QString());
         const QByteArray bytes = readBytes(dir.path() + "/pending_alerts.log");
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         const QString text = QString::fromUtf8(bytes.mid(3));

@@ -8,7 +8,7 @@
 #include "library/LibraryDatabase.h"
 #include "library/LibrarySession.h"
 #include "library/ui/LibraryLoadProgress.h"
-#include "scan/ui/FormPleaseWait.h"
+#include "util/ui/FormPleaseWait.h"
 #include "settings/AppContext.h"
 #include "support/LibraryFixtures.h"
 #include "support/ScriptedMessages.h"

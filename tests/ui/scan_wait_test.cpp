@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "scan/ui/FormPleaseWait.h"
+#include "util/ui/FormPleaseWait.h"
 #include "scan/ui/ScanLibraryPathsRun.h"
 #include "support/ScanFixtures.h"
 

@@ -8,7 +8,7 @@
 #include "library/Library.h"
 #include "library/LibraryDatabase.h"
 #include "library/LibrarySession.h"
-#include "scan/ui/FormPleaseWait.h"
+#include "util/ui/FormPleaseWait.h"
 #include "settings/AppContext.h"
 #include "util/Messages.h"
 #include "util/ThreadStringList.h"

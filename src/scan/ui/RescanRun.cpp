@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "library/LibraryDatabase.h"
-#include "scan/ui/FormPleaseWait.h"
+#include "util/ui/FormPleaseWait.h"
 #include "settings/AppContext.h"
 #include "util/Messages.h"
 

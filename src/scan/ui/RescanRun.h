@@ -11,7 +11,7 @@
 
 #include "scan/LibraryScan.h"
 #include "scan/RescanMerge.h"
-#include "scan/ui/FormPleaseWait.h"
+#include "util/ui/FormPleaseWait.h"
 
 class AppContext;
 class Library;

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "scan/ui/FormPleaseWait.h"
+#include "util/ui/FormPleaseWait.h"
 
 ScanLibraryPathsRun::ScanLibraryPathsRun(QWidget* mainWindow, QList<LibraryPathRow> rows,
                                          std::atomic_bool* flagCancelPressed, QObject* parent)

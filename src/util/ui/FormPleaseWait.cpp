@@ -1,4 +1,4 @@
-#include "scan/ui/FormPleaseWait.h"
+#include "util/ui/FormPleaseWait.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
