@@ -1,5 +1,6 @@
 #include "app/StartupSteps.h"
 
+#include <QGroupBox>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -146,11 +147,11 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
     });
 
     // Update check and feedback: the service addresses, their menu commands, the background check.
-    InstallUpdateAndFeedback(window, context, sequence);
+    QGroupBox* services = InstallUpdateAndFeedback(window, context, sequence);
 
     // The window's own commands (Ctrl+S, Ctrl+E, "Support forums", "About"), after the areas.
-    sequence.add(Phase::WindowShown, "window commands", [&context, &window, player](QString*) {
-        InstallWindowCommands(window, context, libraryPage ? libraryPage->view() : nullptr, player);
+    sequence.add(Phase::WindowShown, "window commands", [&context, &window, player, services](QString*) {
+        InstallWindowCommands(window, context, libraryPage ? libraryPage->view() : nullptr, player, services);
         return true;
     });
 

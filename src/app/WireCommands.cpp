@@ -78,13 +78,12 @@ QLineEdit* addVideoEditorRow(MainWindow& window) {
 }
 
 // "Support forums:" beside the other service addresses on "General" (its own row otherwise).
-QLineEdit* addSupportForumsRow(MainWindow& window) {
+QLineEdit* addSupportForumsRow(MainWindow& window, QGroupBox* services) {
     QWidget* page = window.settingsPage(SettingsPageId::General);
     auto* edit = new QLineEdit(page);
     edit->setObjectName(QStringLiteral("edSupportForumsUrl"));
     edit->setPlaceholderText(QStringLiteral("https://"));
     edit->setToolTip(QStringLiteral("The page \"Help, Support forums\" opens; the item is hidden while this is empty"));
-    auto* services = page->findChild<QGroupBox*>(QStringLiteral("gbOnlineServices"));
     if (auto* form = services ? qobject_cast<QFormLayout*>(services->layout()) : nullptr) {
         edit->setParent(services);
         form->addRow(QStringLiteral("Support forums:"), edit);
@@ -161,7 +160,8 @@ QString AboutText() {
 
 } // namespace WindowCommands
 
-void InstallWindowCommands(MainWindow& window, AppContext& context, LibraryView* view, PlayerController* player) {
+void InstallWindowCommands(MainWindow& window, AppContext& context, LibraryView* view, PlayerController* player,
+                           QGroupBox* services) {
     Q_UNUSED(context);
 
     // ---- Ctrl+S: the window's key runs before the list sees it, so the key itself puts the
@@ -197,7 +197,7 @@ void InstallWindowCommands(MainWindow& window, AppContext& context, LibraryView*
     qApp->installEventFilter(new EditKeyFirst(window));
 
     // ---- Help, Support forums: shown while an address is set ----
-    QLineEdit* forums = addSupportForumsRow(window);
+    QLineEdit* forums = addSupportForumsRow(window, services);
     window.enableAction(QStringLiteral("miSupportForums"), [forums] {
         const QUrl url(forums->text().trimmed());
         if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) {

@@ -6,11 +6,14 @@
 class AppContext;
 class LibraryView;
 class MainWindow;
+class QGroupBox;
 class PlayerController;
 
 // The window's own commands: Ctrl+S into the library search box, Ctrl+E with the video editor
-// of "External Tools", "Support forums" and "About".
-void InstallWindowCommands(MainWindow& window, AppContext& context, LibraryView* view, PlayerController* player);
+// of "External Tools", "Support forums" (its address beside the other service addresses in
+// services, when given) and "About".
+void InstallWindowCommands(MainWindow& window, AppContext& context, LibraryView* view, PlayerController* player,
+                           QGroupBox* services = nullptr);
 
 namespace WindowCommands {
 // The editors looked for on PATH, in this order, when no editor is set.

@@ -62,7 +62,7 @@ void showLiveUpdate(MainWindow& window, AppContext& context, const QString& serv
 
 } // namespace
 
-void InstallUpdateAndFeedback(MainWindow& window, AppContext& context, StartupSequence& sequence) {
+QGroupBox* InstallUpdateAndFeedback(MainWindow& window, AppContext& context, StartupSequence& sequence) {
     QWidget* page = window.settingsPage(SettingsPageId::General);
     auto* group = new QGroupBox(QStringLiteral("Online services"), page);
     group->setObjectName(QStringLiteral("gbOnlineServices"));
@@ -117,4 +117,5 @@ void InstallUpdateAndFeedback(MainWindow& window, AppContext& context, StartupSe
         check->start(5000);
         return true;
     });
+    return group;
 }
