@@ -1,32 +1,33 @@
-// The player on the main window: opening a library video on the worker, the details and
-// buttons it shows, playback, refusals on the error strip, and the engine setting.
+// The player area on its own, in a small fake window: opening a library video on the
+// worker, the details and buttons it shows, playback, refusals reported to the window, going
+// from a frame to its video, and what it asks of the window (its place, its settings, its keys).
 #include <QAction>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
-#include "app/MainWindow.h"
-#include "app/StartupSequence.h"
-#include "app/StartupSteps.h"
-#include "app/StatusSurfaces.h"
 #include "browse/ui/LibraryView.h"
-#include "frames/engines/VlcEngine.h"
 #include "frames/ui/PlayerArea.h"
 #include "frames/ui/PlayerController.h"
 #include "library/FrameFiles.h"
 #include "library/Library.h"
 #include "library/LibraryDatabase.h"
+#include "library/LibraryLoader.h"
 #include "settings/AppContext.h"
-#include "settings/SettingsStore.h"
 #include "support/MediaFixtures.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestSupport.h"
+#include "util/ui/WindowHost.h"
 
 namespace {
 
@@ -45,62 +46,120 @@ struct ShowCounter : QObject {
     }
 };
 
-// The whole desktop program's window in a settings folder, started as main() starts it.
+// A window with the pages and settings pages an area asks for, and the commands it takes by
+// name (made on first use, like the main window's hidden items).
+struct FakeHost : WindowHost {
+    QWidget window;
+    QStackedWidget* pages = new QStackedWidget;
+    QHBoxLayout* row = new QHBoxLayout(&window);
+    QHash<PageId, QWidget*> pageWidgets;
+    QHash<SettingsPageId, QWidget*> settingsPages;
+    QWidget* playerArea = nullptr;
+
+    FakeHost() {
+        row->addWidget(pages, 1);
+        for (PageId id : {PageId::Search, PageId::Debug}) {
+            auto* p = new QWidget;
+            new QVBoxLayout(p);
+            pages->addWidget(p);
+            pageWidgets[id] = p;
+        }
+        for (SettingsPageId id : {SettingsPageId::General, SettingsPageId::ExternalTools}) {
+            auto* p = new QWidget(&window);
+            new QVBoxLayout(p);
+            p->hide();
+            settingsPages[id] = p;
+        }
+        window.resize(1000, 600);
+    }
+    QWidget* page(PageId id) const override { return pageWidgets.value(id); }
+    void setPageContent(PageId id, QWidget* content) override { pageWidgets.value(id)->layout()->addWidget(content); }
+    void showPage(PageId id) override { pages->setCurrentWidget(pageWidgets.value(id)); }
+    void setPlayerArea(QWidget* area) override {
+        playerArea = area;
+        row->addWidget(area);
+    }
+    QWidget* settingsPage(SettingsPageId id) const override { return settingsPages.value(id); }
+    QAction* action(const QString& objectName) const override {
+        auto* self = const_cast<FakeHost*>(this);
+        if (QAction* a = self->window.findChild<QAction*>(objectName)) return a;
+        auto* a = new QAction(&self->window);
+        a->setObjectName(objectName);
+        a->setEnabled(false);
+        return a;
+    }
+    void enableAction(const QString& objectName, std::function<void()> handler) override {
+        QAction* a = action(objectName);
+        a->setEnabled(true);
+        QObject::connect(a, &QAction::triggered, a, [handler] { handler(); });
+    }
+    void setNavAction(const QString&, std::function<void()>) override {}
+};
+
+// The player over a library loaded from a settings folder, with the library list it serves,
+// in the fake window; what it reports to the window is recorded.
 struct Program {
     AppContext context;
-    StartupSequence sequence;
-    std::unique_ptr<MainWindow> window;
+    LibraryDatabase db;
+    Library library;
+    FakeHost host;
+    LibraryView* list = nullptr;
+    PlayerController* controller = nullptr;
+    QString lastError;
+    QString engineLabel;
+    QList<SettingsPageId> settingsRequests;
 
-    explicit Program(const QString& settingsFolder) {
+    explicit Program(const QString& settingsFolder) : db(LibraryDatabase::PathIn(settingsFolder)) {
         context.settingsFolder = settingsFolder;
-        window = std::make_unique<MainWindow>(context, sequence);
-        RegisterStartupSteps(sequence, context, *window);
+        context.framesPath = settingsFolder + "zr_frames/";
+        context.library = &library;
+        context.database = &db;
+        controller = new PlayerController(host, context, &host.window);
+        QObject::connect(controller, &PlayerController::loadError, [this](const QString& text) { lastError = text; });
+        QObject::connect(controller, &PlayerController::loadErrorHidden, [this] { lastError.clear(); });
+        QObject::connect(controller, &PlayerController::engineLabelChanged,
+                         [this](const QString& label) { engineLabel = label; });
+        QObject::connect(controller, &PlayerController::settingsRequested,
+                         [this](SettingsPageId id) { settingsRequests << id; });
+        list = new LibraryView;
+        host.setPageContent(PageId::Search, list);
+        list->setLibrary(&library);
+        controller->ConnectLibraryView(*list);
     }
     bool start() {
-        QSignalSpy done(window.get(), &MainWindow::startupDone);
-        window->show();
-        return done.wait(20000);
+        if (!db.Open()) return false;
+        LibraryLoader::Load(db, library);
+        list->RefilterNoDelay();
+        controller->CreateEngine();
+        host.window.show();
+        return QTest::qWaitForWindowExposed(&host.window);
     }
     ~Program() {
-        window->close();
-        window.reset();
-        sequence.run(StartupSequence::Phase::Shutdown, nullptr, false);
+        delete controller; // closes the open video and stops the worker
+        delete list;
+        context.library = nullptr;
+        context.database = nullptr;
     }
-    PlayerController& player() const { return *window->findChild<PlayerController*>(); }
+    PlayerController& player() const { return *controller; }
     PlayerArea& area() const { return *player().area(); }
-    LibraryView& view() const { return *window->findChild<LibraryView*>(); }
-    QString errorText() const {
-        QLabel* text = window->status().errorStrip()->findChild<QLabel*>("panelErrorText");
-        return window->status().errorStrip()->isVisible() && text ? text->text().trimmed() : QString();
-    }
-    int chosenEngineItem() const {
-        const auto buttons =
-            window->findChild<QWidget*>("rgVideoRenderingMode")->findChildren<QRadioButton*>();
-        for (int i = 0; i < buttons.size(); ++i)
-            if (buttons[i]->isChecked()) return i;
-        return -1;
-    }
-    void chooseEngineItem(int item) const {
-        window->findChild<QWidget*>("rgVideoRenderingMode")
-            ->findChildren<QRadioButton*>()[item]
-            ->setChecked(true);
-    }
+    LibraryView& view() const { return *list; }
+    QString errorText() const { return lastError; }
     // Selects the file's row alone and double-clicks it.
     void doubleClick(const QString& name) const {
         TVideoFile* file = context.library->FindVideoFileByName(name);
         QVERIFY(file);
         view().ShowVideoInLibrary(file, true);
-        QTableView* list = view().lvMainView();
-        QTRY_VERIFY(list->isVisible());
+        QTableView* table = view().lvMainView();
+        QTRY_VERIFY(table->isVisible());
         QTest::qWait(50); // laid out
-        const QModelIndex index = list->currentIndex();
+        const QModelIndex index = table->currentIndex();
         QVERIFY(index.isValid());
         QCOMPARE(view().SelectedRowCount(), 1);
         // The press of a double click comes first: the view acts on the index pressed.
-        const QPoint at = list->visualRect(index).center();
-        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        const QPoint at = table->visualRect(index).center();
+        QTest::mousePress(table->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
     }
     bool buttonsEnabled() const {
         return area().bPlayVideo->isEnabled() && area().bPauseVideo->isEnabled() &&
@@ -153,7 +212,7 @@ private slots:
         QVERIFY(p.start());
         QCOMPARE(p.context.library->videoFilesAr().size(), 3);
         QVERIFY(!p.buttonsEnabled());
-        QVERIFY(!p.area().labelCurrentVideoHhmmss->isVisibleTo(p.window.get()));
+        QVERIFY(!p.area().labelCurrentVideoHhmmss->isVisibleTo(&p.host.window));
 
         QStringList items;
         for (QAction* a : p.view().lvMainView()->actions())
@@ -177,8 +236,8 @@ private slots:
         QVERIFY(p.area().MemoVideoDetails->isReadOnly());
         QVERIFY(p.buttonsEnabled());
         QCOMPARE(p.area().labelCurrentVideoHhmmss->text(), QString("00:00:00/00:00:05"));
-        QVERIFY(p.area().labelCurrentVideoHhmmss->isVisibleTo(p.window.get()));
-        QVERIFY(!p.area().panelPleaseWait->isVisibleTo(p.window.get()));
+        QVERIFY(p.area().labelCurrentVideoHhmmss->isVisibleTo(&p.host.window));
+        QVERIFY(!p.area().panelPleaseWait->isVisibleTo(&p.host.window));
         // The record learnt its size and length from the open.
         TVideoEntry* entry =
             p.context.library->GetVideoEntryOfFile(p.context.library->FindVideoFileByName("alpha.mp4"));
@@ -333,83 +392,45 @@ private slots:
         QVERIFY(lines[2].endsWith("> " + frame(1)));
     }
 
-    // The engine choice: FFmpeg at the first start; VLC is stored and used after a restart
-    // when libVLC is there, refused at settings close when it is not; a stored VLC without
-    // libVLC starts FFmpeg. Switching closes the open video. The volume is stored too.
-    void engineSettingRoundTrip() {
+    // What the player asks of the window: its area beside the pages, its settings on
+    // "General" and "External Tools", its keys switched on; the engine label it reports; a
+    // missing media player sends the user to "External Tools".
+    void askedOfTheWindow() {
         ScriptedMessages messages;
-        const QString settings = freshSettings("engine");
+        const QString settings = freshSettings("host");
         QVERIFY(!settings.isEmpty());
-        const bool vlc = VlcEngine::IsAvailable();
-        {
-            Program p(settings);
-            QVERIFY(p.start());
-            QCOMPARE(p.window->engineLabel(), QString("FF"));
-            QCOMPARE(p.context.engineKind.load(), 0);
-            QCOMPARE(p.context.playerEngine->Kind(), EngineKind::FFmpeg);
-            QCOMPARE(p.chosenEngineItem(), 0);
-            QCOMPARE(p.area().Tracker1->value(), 50);
-
-            QSignalSpy finished(&p.player(), &PlayerController::loadFinished);
-            p.doubleClick("alpha.mp4");
-            QVERIFY(finished.wait(10000));
-            QVERIFY(p.buttonsEnabled());
-
-            p.area().Tracker1->setValue(30);
-            QCOMPARE(p.context.playerEngine->Volume(), 30);
-            QCOMPARE(p.window->findChild<QSpinBox*>("edVolume")->value(), 30);
-
-            // The engine label opens the "General" page.
-            QLabel* label = p.window->findChild<QLabel*>("panelEngine");
-            QTest::mouseClick(label, Qt::LeftButton);
-            QVERIFY(p.window->settingsOpen());
-            QVERIFY(p.window->settingsPage(SettingsPageId::General)->isVisible());
-            // Switching while it plays.
-            p.area().bPlayVideo->click();
-            QTRY_VERIFY_WITH_TIMEOUT(p.context.playerEngine->Position() > 0, 5000);
-            p.chooseEngineItem(1);
-            QSignalSpy closed(&p.player(), &PlayerController::closed);
-            if (vlc) {
-                QVERIFY(p.window->closeSettings());
-                QCOMPARE(p.window->engineLabel(), QString("VLC"));
-                QCOMPARE(p.context.engineKind.load(), 1);
-                QCOMPARE(p.context.playerEngine->Kind(), EngineKind::Vlc);
-                QCOMPARE(p.context.playerEngine->Volume(), 30);
-                QVERIFY(closed.wait(10000));
-                QVERIFY(!p.buttonsEnabled());
-                QVERIFY(p.area().MemoVideoDetails->toPlainText().isEmpty());
-                // The same file opens again in the new engine.
-                p.doubleClick("alpha.mp4");
-                QVERIFY(finished.wait(10000));
-                QVERIFY(finished.last().at(0).toBool());
-                QVERIFY(p.area().MemoVideoDetails->toPlainText().endsWith("Dimensions: 160x120"));
-            } else {
-                QVERIFY(!p.window->closeSettings());
-                QVERIFY(p.window->settingsOpen());
-                QCOMPARE(
-                    messages.shown.last(),
-                    QString("The VLC rendering option cannot be set because\nVLC Player is not installed.\n\n"
-                            "Please download and install from https://www.videolan.org/vlc/\n"
-                            "and then restart the program"));
-                QCOMPARE(p.window->engineLabel(), QString("FF"));
-                QVERIFY(p.buttonsEnabled()); // nothing switched, nothing closed
-            }
-        }
-        if (!vlc) {
-            // A settings file naming VLC on a machine without it.
-            SettingsStore store(settings);
-            QVERIFY(store.load());
-            store.setItemIndex(SettingsKeys::VideoRenderingMode, 1);
-            QVERIFY(store.save());
-        }
         Program p(settings);
         QVERIFY(p.start());
-        QCOMPARE(p.window->engineLabel(), vlc ? QString("VLC") : QString("FF"));
-        QCOMPARE(p.context.playerEngine->Kind(), vlc ? EngineKind::Vlc : EngineKind::FFmpeg);
-        QCOMPARE(p.context.engineKind.load(), vlc ? 1 : 0);
-        QCOMPARE(p.chosenEngineItem(), vlc ? 1 : 0);
-        QCOMPARE(p.area().Tracker1->value(), 30);
-        QCOMPARE(p.context.playerEngine->Volume(), 30);
+        QCOMPARE(p.host.playerArea, static_cast<QWidget*>(p.player().area()));
+        QWidget* general = p.host.settingsPage(SettingsPageId::General);
+        QVERIFY(general->findChild<QWidget*>("rgVideoRenderingMode"));
+        QVERIFY(general->findChild<QSpinBox*>("edVolume"));
+        QVERIFY(general->findChild<QWidget*>("cb_ProportionalVideoResize"));
+        auto* playerPath = p.host.settingsPage(SettingsPageId::ExternalTools)->findChild<QLineEdit*>("edMediaPlayerPath");
+        QVERIFY(playerPath);
+        for (const char* key : {"ActionFrameForward", "ActionFrameBackward", "ActionOneSecondForward",
+                                "ActionOneSecondBackward", "Action_IncreaseVideoSize", "Action_DecreaseVideoSize"})
+            QVERIFY2(p.host.action(key)->isEnabled(), key);
+        QCOMPARE(p.engineLabel, QString("FF"));
+
+        // The stored volume (put into the field by the settings load) moves the slider.
+        general->findChild<QSpinBox*>("edVolume")->setValue(20);
+        p.player().applyStoredVolume();
+        QCOMPARE(p.area().Tracker1->value(), 20);
+        QCOMPARE(p.context.playerEngine->Volume(), 20);
+
+        // The width step keys resize the area.
+        const int width = p.area().width();
+        p.host.action("Action_IncreaseVideoSize")->trigger();
+        QVERIFY(p.area().width() > width);
+
+        QSignalSpy finished(&p.player(), &PlayerController::loadFinished);
+        p.doubleClick("alpha.mp4");
+        QVERIFY(finished.wait(10000));
+        playerPath->setText(dir_.filePath("no such player"));
+        p.player().bLaunchPlayerClick();
+        QCOMPARE(messages.shown.last(), QString("External media player not defined"));
+        QCOMPARE(p.settingsRequests, QList<SettingsPageId>{SettingsPageId::ExternalTools});
     }
 };
 
