@@ -142,7 +142,7 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
         LibraryView* view = libraryPage ? libraryPage->view() : nullptr;
         GenerationArea* generation = InstallGeneration(window, context, *activity, view, rescan, player);
         // Maintenance: the locked-files panel and the debug page's tools.
-        InstallMaintenance(window, context, player, generation->panel(), view);
+        InstallMaintenance(window, context, player, generation->panel(), view, activity);
         return true;
     });
 

@@ -12,6 +12,7 @@
 #include "frames/ui/GenerationPanel.h"
 #include "frames/ui/PlayerController.h"
 #include "library/Library.h"
+#include "library/LibraryActivity.h"
 #include "library/LibraryDatabase.h"
 #include "scan/LibraryPath.h"
 #include "scan/ui/DebugTools.h"
@@ -21,7 +22,7 @@
 #include "util/Messages.h"
 
 void InstallMaintenance(MainWindow& window, AppContext& context, PlayerController* player,
-                        GenerationPanel* generation, LibraryView* view) {
+                        GenerationPanel* generation, LibraryView* view, LibraryActivity* activity) {
     QPointer<PlayerController> playerPtr(player);
     QPointer<GenerationPanel> generationPtr(generation);
     QPointer<LibraryView> viewPtr(view);
@@ -91,6 +92,13 @@ void InstallMaintenance(MainWindow& window, AppContext& context, PlayerControlle
         tools->setMinimumHeight(520);
         scroll->setWidget(tools);
         debug->layout()->addWidget(scroll);
+        if (activity)
+            QObject::connect(tools, &DebugTools::busyChanged, activity, [activity](bool busy) {
+                if (busy)
+                    activity->begin(LibraryActivity::Operation::Maintenance);
+                else
+                    activity->end(LibraryActivity::Operation::Maintenance);
+            });
         // The frames folder is fixed at the end of start-up.
         QObject::connect(&window, &MainWindow::startupDone, tools,
                          [tools, &context] { tools->DirectoryEdit3()->setText(context.framesPath); });

@@ -3,13 +3,13 @@
 #include <QObject>
 
 // What is working on the library right now, shared by the areas that change it: the load at
-// start-up, a rescan, a frame generation batch. An area asks it before it starts (or before
+// start-up, a rescan, a frame generation batch, a maintenance tool of the debug page. An area asks it before it starts (or before
 // it touches the library's lists) instead of reading another area's button; the start-up steps
 // make one and hand it to each area.
 class LibraryActivity : public QObject {
     Q_OBJECT
 public:
-    enum class Operation { Load, Rescan, Generation };
+    enum class Operation { Load, Rescan, Generation, Maintenance };
     Q_ENUM(Operation)
 
     explicit LibraryActivity(QObject* parent = nullptr) : QObject(parent) {}

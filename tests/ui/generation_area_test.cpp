@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -204,7 +205,12 @@ private slots:
         const QString path = fx.addClip(clip);
         fx.load();
         QCOMPARE(fx.cell(0, "Length"), clip.length);
+        QSignalSpy started(&fx.activity, &LibraryActivity::started);
         QVERIFY(fx.run({path}));
+        // The batch showed in the shared activity while it ran.
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(started.first().at(0).value<LibraryActivity::Operation>(), LibraryActivity::Operation::Generation);
+        QTRY_VERIFY(!fx.activity.busy());
         QCOMPARE(fx.detailsRow(clip.name), expected);
         const TVideoEntry* entry = fx.library.GetVideoEntryByFileName(clip.name);
         QVERIFY(entry);
@@ -422,13 +428,25 @@ private slots:
         auto* page = fx.window->findChild<LibraryPathsPage*>();
         RescanCommands* rescan = fx.rescan;
         QSignalSpy finished(rescan, &RescanCommands::rescanFinished);
+        // Not while the library loads: the shared activity says so.
+        fx.activity.begin(LibraryActivity::Operation::Load);
+        page->bLibraryPaths_Rescan->click();
+        QVERIFY(!rescan->isRunning());
+        fx.activity.end(LibraryActivity::Operation::Load);
+        QToolButton* button = fx.window->navButton("bRescanLibraryPaths");
+        QVERIFY(button->isEnabled());
         page->bLibraryPaths_Rescan->click();
         QVERIFY(rescan->isRunning());
+        QVERIFY(fx.activity.isRunning(LibraryActivity::Operation::Rescan));
+        QVERIFY(!button->isEnabled());
+        QVERIFY(!rescan->refresh()); // one at a time
         // The window's wait panel is up from the first step to the end.
         QVERIFY(!fx.window->status().waitPanel()->isHidden());
         QCOMPARE(fx.window->status().waitLabel()->text(), QString("Scanning library paths..."));
         QVERIFY(finished.wait(60000));
         QVERIFY(fx.window->status().waitPanel()->isHidden());
+        QVERIFY(!fx.activity.busy());
+        QVERIFY(button->isEnabled());
         QVERIFY(fx.panel->generationList().isEmpty());
         page->bGenerateFrames->click();
         QVERIFY(rescan->isRunning());

@@ -168,6 +168,7 @@ void DebugTools::setBusy(bool busy) {
         b->setEnabled(!busy);
     progress_->setVisible(busy);
     cancel_->setVisible(busy);
+    emit busyChanged(busy);
 }
 
 void DebugTools::runOnWorker(const QString& title, std::function<void(const Maintenance::Progress&)> work,

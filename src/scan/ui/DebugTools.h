@@ -69,6 +69,8 @@ public:
 signals:
     // A worker tool ended (finished or cancelled).
     void toolFinished();
+    // A worker tool started (true) or ended (false).
+    void busyChanged(bool busy);
 
 private:
     // Runs work on a worker thread, then done on the window thread (not after a cancel).
