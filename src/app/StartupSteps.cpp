@@ -68,8 +68,9 @@ public:
 
 void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWindow& window) {
     using Phase = StartupSequence::Phase;
-    // What works on the library right now (load, rescan, generation), shared by the areas.
-    auto* activity = new LibraryActivity(&window);
+    // What works on the library right now (load, rescan, generation, maintenance), shared by
+    // the areas; it outlives them all and goes after the window (Shutdown below).
+    auto* activity = new LibraryActivity;
 
     // ---- Window shown, in this order -------------------------------------------------------
     // Library database: created when missing, code#101 / code#102 checks, schema upgrade.
@@ -201,6 +202,10 @@ void RegisterStartupSteps(StartupSequence& sequence, AppContext& context, MainWi
     });
     sequence.add(Phase::Shutdown, "thread pool", [](QString*) {
         QThreadPool::globalInstance()->waitForDone(10000);
+        return true;
+    });
+    sequence.add(Phase::Shutdown, "library activity", [activity](QString*) {
+        delete activity;
         return true;
     });
 }
