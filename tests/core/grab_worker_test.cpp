@@ -338,6 +338,22 @@ private slots:
         qunsetenv("LUMIVAULT_GRAB_WORKER_FAULT");
         qunsetenv("LUMIVAULT_SETTINGS_DIR");
         QCOMPARE(inProcess, 0);
+
+        // grab decodes its file of unknown origin in a worker too: the crash is a message and
+        // status 2, and no picture is written; --in-process decodes here.
+        const QString picture = folder + "grab.png";
+        qputenv("LUMIVAULT_GRAB_WORKER_FAULT", "abort:crash me.mp4");
+        const int grabbed = TestSupport::RunProgram(TestSupport::CliPath(), {"grab", paths[1], "1.2", picture}, &out, &err);
+        const int grabbedHere = TestSupport::RunProgram(
+            TestSupport::CliPath(), {"grab", "--in-process", paths[1], "1.2", folder + "here.png"}, &out, &err);
+        qunsetenv("LUMIVAULT_GRAB_WORKER_FAULT");
+        QCOMPARE(grabbed, 2);
+        QVERIFY(!QFile::exists(picture));
+        QCOMPARE(grabbedHere, 0);
+        QCOMPARE(MediaFixtures::ReadFrameNumber(QImage(folder + "here.png")), 6);
+        QCOMPARE(TestSupport::RunProgram(TestSupport::CliPath(), {"grab", paths[1], "1.2", picture}, &out, &err), 0);
+        QCOMPARE(QImage(picture).convertToFormat(QImage::Format_RGB888),
+                 QImage(folder + "here.png").convertToFormat(QImage::Format_RGB888));
     }
 
     // Several files at once give what one at a time gives: every file its planned frames
