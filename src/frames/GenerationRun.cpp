@@ -369,6 +369,7 @@ GenerationSummary GenerationRun::Run(const QStringList& list, bool resetCancel) 
         log(kSkippedText + entry);
     const int count = int(files.size());
     const int lanes = qBound(1, qMin(options_.jobs, kMaxJobs), qMax(1, count));
+    lanes_ = lanes;
     if (lanes == 1) {
         Lane lane;
         runLane(lane);
@@ -622,7 +623,10 @@ GenerationRun::FileResult GenerationRun::captureFrames(Lane& lane, const QString
     // More engines on the same file, each grabbing other positions. The file opened once
     // already, so a second open that fails only costs speed.
     std::vector<GrabEngine*> grabbers{first};
-    const int wanted = qMin(options_.jobs > 1 ? 1 : options_.grabThreads, n);
+    // Several files at once share the decoders: one engine each, unless the batch has fewer
+    // files than it may take at once.
+    const int perFile = options_.jobs > 1 ? qBound(1, options_.jobs / lanes_, options_.grabThreads) : options_.grabThreads;
+    const int wanted = qMin(perFile, n);
     for (int k = 1; k < wanted; ++k) {
         if (int(lane.engines.size()) <= k) {
             std::unique_ptr<GrabEngine> engine = options_.createEngine();

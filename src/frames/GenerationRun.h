@@ -67,8 +67,9 @@ struct GenerationOptions {
     // Engines grabbing different positions of one file at once. An engine that cannot be
     // opened a second time leaves the file to the first one.
     int grabThreads = 2;
-    // Files taken at once (1 to kMaxJobs), each on engines of its own (one engine per file when
-    // more than one file runs; grabThreads applies to a run of one file at a time).
+    // Files taken at once (1 to kMaxJobs), each on engines of its own: with more than one, the
+    // jobs are shared out as engines (one per file, or up to grabThreads on a batch of fewer
+    // files); a run of one file at a time has grabThreads engines on its file.
     int jobs = 1;
     // Fast strips: each planned position takes the nearest keyframe (at or before it, or the
     // next one when closer), decoded alone, and its frame file is named with the keyframe's
@@ -107,6 +108,12 @@ struct GenerationSummary {
 // positions at once while a separate thread writes the PNG files. Log lines, file names and
 // marks are those of a run that takes the frames one after another: frames are taken in
 // plan order, and a frame counts only when every frame before it was taken.
+//
+// With options.jobs above 1, that many files run at once, each on a lane (a thread with its
+// own engines and PNG writer). The calling thread stays the only one that uses the library
+// connection, arranges or deletes frame files and emits the signals: the lanes hand it those
+// steps, so results reach the library in the order the files finish. A file's log lines go
+// out together when it ends.
 class GenerationRun : public QObject {
     Q_OBJECT
 public:
@@ -201,6 +208,7 @@ private:
     int finished_ = 0;   // files done, whatever their result
     int capturing_ = 0;  // lanes inside a capture loop (processingChanged)
     int focusLane_ = -1; // the lane whose frames the per-frame bar shows
+    int lanes_ = 1;
     // Shared by the lanes (scheduleMutex_).
     QStringList files_;
     std::vector<bool> taken_;
