@@ -5,6 +5,7 @@
 #include <exception>
 #include <type_traits>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -356,6 +357,8 @@ GenerationSummary GenerationRun::Run(const QStringList& list, bool resetCancel) 
     finished_ = 0;
     capturing_ = 0;
     focusLane_ = -1;
+    running_.clear();
+    statusFile_ = -1;
     {
         std::lock_guard lock(scheduleMutex_);
         files_ = files;
@@ -436,6 +439,8 @@ int GenerationRun::takeFile(Lane& lane) {
                 emit overallProgress(int(100LL * finished_ / count));
                 emit statusText(StatusText(i + 1, count, path));
                 focusLane_ = id;
+                running_.insert(i);
+                statusFile_ = i;
             });
             return i;
         }
@@ -466,6 +471,17 @@ void GenerationRun::runLane(Lane& lane) {
             for (const QString& line : lines)
                 log(line);
             ++finished_;
+            running_.erase(i);
+            if (lane.buffered) {
+                // Side by side, the bar counts the files done, and the status names a file
+                // still in hand rather than one that has ended.
+                const int count = int(files_.size());
+                emit overallProgress(int(100LL * finished_ / count));
+                if (statusFile_ == i && !running_.empty()) {
+                    statusFile_ = *running_.begin();
+                    emit statusText(StatusText(statusFile_ + 1, count, files_[statusFile_]));
+                }
+            }
             switch (result) {
             case FileResult::Processed:
                 ++summary_->processed;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -209,6 +210,8 @@ private:
     int capturing_ = 0;  // lanes inside a capture loop (processingChanged)
     int focusLane_ = -1; // the lane whose frames the per-frame bar shows
     int lanes_ = 1;
+    std::set<int> running_; // files in hand (indexes into files_)
+    int statusFile_ = -1;   // the file the status text names
     // Shared by the lanes (scheduleMutex_).
     QStringList files_;
     std::vector<bool> taken_;
