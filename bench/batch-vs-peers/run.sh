@@ -8,7 +8,9 @@
 # of its own), 13 full-size PNG frames each (--frames 13; the same 13 positions for the
 # peer). Runs, one after another on the same clips:
 #   ours N=cores   generate --jobs <cores>            (grab workers, the default)
-#   ours N=1       generate --jobs 1                  (one file at a time, two engines on it)
+#   ours N=1       generate --jobs 1                  (one file at a time, as before: two
+#                                                     FFmpeg engines on it, so N=1 already
+#                                                     decodes two positions at once)
 #   peer           xargs -P <cores> ffmpeg -ss POS -i FILE -frames:v 1 OUT.png
 #   one core       taskset -c 0: generate --jobs 1, with workers and with --in-process
 # Prints wall times, the load average before each run, and the ratios with their goals.
@@ -54,7 +56,6 @@ run_ours() { # name, prefix command ("" or "taskset -c 0"), extra options...
     local name=$1 prefix=$2
     shift 2
     mkdir -p "$WORK/$name"
-    LOADS+=("$name $(load)")
     local t0 t1
     t0=$(now)
     # shellcheck disable=SC2086
@@ -67,7 +68,10 @@ run_ours() { # name, prefix command ("" or "taskset -c 0"), extra options...
     echo "$(echo "$t1 - $t0" | bc -l) $(find "$WORK/$name/zr_frames" -name '*.png' | wc -l)"
 }
 
+# (run_ours runs in a subshell: the load is noted here.)
+LOADS+=("N=$CORES $(load)")
 read -r many manyFrames < <(run_ours many "" --jobs "$CORES")
+LOADS+=("N=1 $(load)")
 read -r one oneFrames < <(run_ours one "" --jobs 1)
 
 # The peer at our planned positions (every clip has the same length, so the first file's).
@@ -93,7 +97,9 @@ t1=$(now)
 peer=$(echo "$t1 - $t0" | bc -l)
 peerFrames=$(find "$WORK/peer" -name '*.png' | wc -l)
 
+LOADS+=("one-core-workers $(load)")
 read -r coreWorkers coreWorkersFrames < <(run_ours core-workers "taskset -c 0" --jobs 1)
+LOADS+=("one-core-in-process $(load)")
 read -r coreLocal coreLocalFrames < <(run_ours core-inprocess "taskset -c 0" --jobs 1 --in-process)
 
 printf 'clips: %d x 60 s 1280x720 H.264 (2-s GOP), %d full-size PNG frames each, cores: %d\n' "$COUNT" "$FRAMES" "$CORES"

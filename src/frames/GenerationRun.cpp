@@ -581,12 +581,13 @@ void GenerationRun::recordVideoDetails(Lane& lane, const QString& path) {
     const GrabEngine* engine = lane.engines[0].get();
     const QSize size = engine->PictureSize();
     const QString length = Formats::SecondsToHms(qint64(std::trunc(engine->LengthMs() / 1000.0)));
-    onRunThread([&] {
-        QString error;
-        if (!VideoDetails::StoreMissing(*db_, path, size, length, nullptr, &error))
-            log(QStringLiteral("Could not store the video details: ") + error);
+    QString error;
+    const bool stored = onRunThread([&] {
+        const bool ok = VideoDetails::StoreMissing(*db_, path, size, length, nullptr, &error);
         emit videoDetailsRead(path, size, length);
+        return ok;
     });
+    if (!stored) log(lane, QStringLiteral("Could not store the video details: ") + error);
 }
 
 GenerationRun::FileResult GenerationRun::captureFrames(Lane& lane, const QString& path) {
@@ -751,7 +752,7 @@ GenerationRun::FileResult GenerationRun::captureFrames(Lane& lane, const QString
             if (keyframes) {
                 framePos = slot.shown;
                 if (shownPositions.contains(framePos)) {
-                    log(QStringLiteral("fast mode: frame #%1 is the keyframe of the one before").arg(i));
+                    log(lane, QStringLiteral("fast mode: frame #%1 is the keyframe of the one before").arg(i));
                     continue;
                 }
                 shownPositions.insert(framePos);

@@ -422,6 +422,44 @@ private slots:
         }
     }
 
+    // Frames and marks go by file name: two files of one name in a two-at-once batch (here
+    // decoded in this process, where FFmpeg engines run side by side) never run together; the
+    // file after them goes first, and the second of the name starts once the first is done.
+    void sameNameNeverSideBySide() {
+        const QString folder = dir_.filePath("samename") + "/";
+        QVERIFY(QDir().mkpath(folder + "a") && QDir().mkpath(folder + "b"));
+        QVERIFY(QFile::copy(clip("len6.mp4", 6), folder + "a/same.mp4"));
+        QVERIFY(QFile::copy(clip("len9.mp4", 9), folder + "b/same.mp4"));
+        QVERIFY(QFile::copy(clip("len7.mp4", 7), folder + "other.mp4"));
+        const QString db = folder + "Lumivault.db";
+        LibraryDatabase::CreateIfMissing(db);
+        AppContext context;
+        CaptureSettings capture;
+        capture.mode = CaptureSettings::Mode::ExactFrames;
+        capture.captureFrames = 4;
+        GenerationOptions options = GenerationSetup::OptionsFor(EngineKind::FFmpeg, capture, db, folder + "frames/");
+        options.jobs = 2;
+        GenerationRun run(context, options);
+        QStringList events;
+        connect(&run, &GenerationRun::statusText, this, [&](const QString& text) {
+            if (text.startsWith("File ")) events << text.section(':', 0, 0);
+        });
+        connect(&run, &GenerationRun::fileProcessed, this, [&](const QString& name) { events << "done " + name; });
+        const GenerationSummary summary =
+            run.Run({folder + "a/same.mp4", folder + "b/same.mp4", folder + "other.mp4"});
+        QCOMPARE(summary.processed, 3);
+        QCOMPARE(events.mid(0, 2), (QStringList{"File 1 of 3", "File 3 of 3"}));
+        const qsizetype second = events.indexOf("File 2 of 3");
+        QVERIFY2(second > events.indexOf("done same.mp4"), qPrintable(events.join(", ")));
+        // The strip is the second file's, whole: 4 frames of the 9-second clip.
+        QStringList frames = FrameFiles::ListFramesOfVideo(folder + "frames/", "same.mp4");
+        QCOMPARE(frames.size(), 4);
+        int latest = -1;
+        for (const QString& frame : std::as_const(frames))
+            latest = qMax(latest, MediaFixtures::ReadFrameNumber(QImage(frame)));
+        QVERIFY2(latest >= 6 * kFps, qPrintable(QString::number(latest))); // past the 6-second clip's end
+    }
+
     // A cancel while two files run: the batch stops, both files in hand end as a cancel ends
     // one (unlocked, not processed, the frames taken so far kept whole in plan order), no file
     // after them starts, and nothing half-written is left.
