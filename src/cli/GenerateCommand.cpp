@@ -131,6 +131,12 @@ int runGenerate(CliContext& ctx) {
                                                              "(FFmpeg engine; exact frames otherwise)")});
     parser.addOption({QStringLiteral("in-process"),
                       QStringLiteral("decode in this process instead of lumivault-grab-worker processes")});
+    parser.addOption({QStringLiteral("jobs"),
+                      QStringLiteral("files taken at once, 1 to %1 (default: the number of cores, %2 here); "
+                                     "the vlc engine in this process takes one")
+                          .arg(GenerationRun::kMaxJobs)
+                          .arg(GenerationSetup::DefaultJobs()),
+                      QStringLiteral("N")});
     parser.addOption({QStringLiteral("pending"), QStringLiteral("the library's files without frames")});
     parser.addOption({QStringLiteral("all"), QStringLiteral("every file of the library")});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("video files"),
@@ -167,6 +173,7 @@ int runGenerate(CliContext& ctx) {
         {"interval", 1, CliNumbers::kMaxSeconds, false},
         {"interval-minutes", 1, CliNumbers::kMaxSeconds / 60, false},
         {"frames", 3, CapturePlan::kMaxExactFrames, true},
+        {"jobs", 1, GenerationRun::kMaxJobs, true},
     };
     for (const auto& r : ranges) {
         const QString option = QString::fromLatin1(r.option);
@@ -280,6 +287,9 @@ int runGenerate(CliContext& ctx) {
 
     GenerationOptions options = GenerationSetup::OptionsFor(kind, settings, dbPath, folders.framesPath);
     options.fastKeyframes = parser.isSet(QStringLiteral("fast"));
+    options.jobs = GenerationSetup::JobsFor(kind, parser.isSet(QStringLiteral("jobs"))
+                                                      ? parser.value(QStringLiteral("jobs")).toInt()
+                                                      : GenerationSetup::DefaultJobs());
     GenerationRun run(context, options);
     ProgressBar bar(::isatty(STDERR_FILENO) == 1);
     QObject::connect(&run, &GenerationRun::logLine, [&](const QString& line) {
@@ -322,7 +332,7 @@ int runGenerate(CliContext& ctx) {
 const CliRegistrar
     reg({"generate",
          "generate [--engine ffmpeg|vlc] [--interval SECONDS | --interval-minutes MINUTES | --frames N | "
-         "--logarithmic] [--fast] [--in-process] (--pending | --all | FILE...)",
+         "--logarithmic] [--fast] [--in-process] [--jobs N] (--pending | --all | FILE...)",
          "generates the videostrips of files, printing the generation log", runGenerate});
 
 } // namespace

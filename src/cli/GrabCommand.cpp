@@ -6,6 +6,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/CliNumbers.h"
+#include "frames/GenerationSetup.h"
 #include "frames/engines/FfmpegEngine.h"
 #include "frames/engines/VideoEngine.h"
 #include "util/Formats.h"
@@ -16,7 +17,8 @@ namespace {
 int runGrab(CliContext& ctx) {
     QCommandLineParser parser;
     parser.addOption({"engine", "ffmpeg or vlc", "ENGINE", "ffmpeg"});
-    parser.addOption({"stats", "print how much the grab decoded"});
+    parser.addOption({"stats", "print how much the grab decoded (decodes in this process)"});
+    parser.addOption({"in-process", "decode in this process instead of a lumivault-grab-worker process"});
     parser.addPositionalArgument("FILE", "video file");
     parser.addPositionalArgument("SECONDS", "position in seconds");
     parser.addPositionalArgument("OUT", "PNG file to write");
@@ -36,11 +38,22 @@ int runGrab(CliContext& ctx) {
     qint64 position = 0;
     if (pos.size() != 3 || !Formats::ParseSecondsToTicks(pos[1], &position) ||
         !Engines::ParseKind(parser.value("engine"), &kind)) {
-        ctx.err << "Usage: lumivault-cli grab [--engine ffmpeg|vlc] FILE SECONDS OUT.png\n";
+        ctx.err << "Usage: lumivault-cli grab [--engine ffmpeg|vlc] [--in-process] [--stats] FILE SECONDS OUT.png\n";
         return CliUsageError;
     }
-    auto engine = Engines::Create(kind, false);
-    if (!engine) {
+    // A file of unknown origin: by default it is decoded in a worker process, so a decoder that
+    // crashes or hangs on it ends in a message and status 2. The decoding statistics exist
+    // only in this process.
+    const bool inProcess = parser.isSet("in-process") || parser.isSet("stats");
+    std::unique_ptr<VideoEngine> local;
+    std::unique_ptr<GrabEngine> worker;
+    if (inProcess) {
+        local = Engines::Create(kind, false);
+    } else {
+        GenerationSetup::SetGrabWorkers(true);
+        worker = GenerationSetup::CreateGrabEngine(kind);
+    }
+    if (!local && !worker) {
         ctx.err << "VLC is not available\n";
         return CliUsageError;
     }
@@ -50,20 +63,23 @@ int runGrab(CliContext& ctx) {
         return CliSomeFailed;
     }
     QString error;
-    if (!engine->Open(file, QDeadlineTimer(4000), &error)) {
+    const bool opened = local ? local->Open(file, QDeadlineTimer(4000), &error)
+                              : worker->Open(file, QDeadlineTimer(4000), &error);
+    if (!opened) {
         ctx.err << file << ": " << error << "\n";
         return CliSomeFailed;
     }
     QElapsedTimer timer;
     timer.start();
-    const QImage picture = engine->Grab(position, QDeadlineTimer(10000), nullptr, &error);
+    const QImage picture = local ? local->Grab(position, QDeadlineTimer(10000), nullptr, &error)
+                                 : worker->Grab(position, QDeadlineTimer(10000), nullptr, &error);
     if (picture.isNull()) {
         ctx.err << file << ": " << error << "\n";
         return CliSomeFailed;
     }
     if (parser.isSet("stats")) {
         ctx.out << "grab_ms\t" << timer.elapsed() << "\n";
-        if (auto* ff = dynamic_cast<FfmpegEngine*>(engine.get())) {
+        if (auto* ff = dynamic_cast<FfmpegEngine*>(local.get())) {
             const GrabStats s = ff->LastGrabStats();
             ctx.out << "seeks\t" << s.seeks << "\npackets_sent\t" << s.packetsSent << "\npictures_decoded\t"
                     << s.picturesDecoded << "\n";
@@ -77,7 +93,7 @@ int runGrab(CliContext& ctx) {
     return CliOk;
 }
 
-const CliRegistrar reg({"grab", "grab [--engine ffmpeg|vlc] FILE SECONDS OUT.png",
+const CliRegistrar reg({"grab", "grab [--engine ffmpeg|vlc] [--in-process] [--stats] FILE SECONDS OUT.png",
                         "opens FILE in the engine, grabs the picture at that position, writes it as PNG",
                         runGrab});
 

@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <exception>
+#include <type_traits>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -205,9 +208,98 @@ qint64 GenerationRun::FileTimeLimitMs(const GenerationOptions& options, int fram
     return std::min<qint64>(limit, options.fileTimeCapMs);
 }
 
+struct GenerationRun::Lane {
+    int id = 0;
+    bool buffered = false; // log lines wait for the file's end (parallel runs)
+    QStringList lines;
+    std::vector<std::unique_ptr<GrabEngine>> engines;
+    std::unique_ptr<PngEncoderQueue> encoder;
+    QElapsedTimer fileClock; // started before the file's open
+};
+
 void GenerationRun::log(const QString& text) {
+    if (!onRunThreadNow()) {
+        post([this, text] { log(text); });
+        return;
+    }
     qCDebug(lcGenerate) << text;
     emit logLine(text);
+}
+
+void GenerationRun::log(Lane& lane, const QString& text) {
+    // Files running side by side keep their lines together: each file's block goes to the
+    // log when it ends, in the order the files end.
+    if (lane.buffered)
+        lane.lines << text;
+    else
+        log(text);
+}
+
+bool GenerationRun::onRunThreadNow() const {
+    return std::this_thread::get_id() == runThread_;
+}
+
+void GenerationRun::post(std::function<void()> job) {
+    if (onRunThreadNow()) {
+        job();
+        return;
+    }
+    {
+        std::lock_guard lock(jobsMutex_);
+        jobs_.push_back(std::move(job));
+    }
+    jobsChanged_.notify_all();
+}
+
+template <class F>
+auto GenerationRun::onRunThread(F job) -> decltype(job()) {
+    using R = decltype(job());
+    if (onRunThreadNow()) return job();
+    std::mutex mutex;
+    std::condition_variable done;
+    bool ready = false;
+    std::conditional_t<std::is_void_v<R>, int, R> result{};
+    std::exception_ptr thrown; // a FileError goes back to the lane that asked
+    post([&] {
+        try {
+            if constexpr (std::is_void_v<R>)
+                job();
+            else
+                result = job();
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        std::lock_guard lock(mutex);
+        ready = true;
+        done.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    done.wait(lock, [&] { return ready; });
+    if (thrown) std::rethrow_exception(thrown);
+    if constexpr (!std::is_void_v<R>) return result;
+}
+
+void GenerationRun::serveRunThread(const std::function<bool()>& finished) {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(jobsMutex_);
+            jobsChanged_.wait(lock, [&] { return !jobs_.empty() || finished(); });
+            if (jobs_.empty()) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();
+    }
+}
+
+void GenerationRun::laneFrameProgress(Lane& lane, int position, int maximum, bool shown) {
+    post([this, id = lane.id, position, maximum, shown] {
+        if (focusLane_ < 0) focusLane_ = id;
+        if (focusLane_ != id) return;
+        emit frameProgress(position, maximum, shown);
+        if (!shown) focusLane_ = -1;
+    });
 }
 
 void GenerationRun::ResetCancel() {
@@ -257,46 +349,61 @@ GenerationSummary GenerationRun::Run(const QStringList& list, bool resetCancel) 
     }
     summary.files = int(files.size());
 
+    runThread_ = std::this_thread::get_id();
     db_ = std::make_unique<LibraryDatabase>(options_.databasePath);
-    QString dbError;
-    const bool dbOpen = db_->Open(&dbError);
-    encoder_ = std::make_unique<PngEncoderQueue>(3);
+    dbError_.clear();
+    dbOpen_ = db_->Open(&dbError_);
+    summary_ = &summary;
+    finished_ = 0;
+    capturing_ = 0;
+    focusLane_ = -1;
+    running_.clear();
+    statusFile_ = -1;
+    {
+        std::lock_guard lock(scheduleMutex_);
+        files_ = files;
+        taken_.assign(size_t(files.size()), false);
+        runningNames_.clear();
+    }
 
     emit overallProgress(0);
     log(QStringLiteral("Generating frames"));
     for (const QString& entry : std::as_const(skipped))
         log(kSkippedText + entry);
     const int count = int(files.size());
-    for (int i = 0; i < count && !flagCancelBatch_; ++i) {
-        emit overallProgress(int(100LL * i / count));
-        emit statusText(StatusText(i + 1, count, files[i]));
-        QString failure;
-        FileResult result;
-        if (!dbOpen) {
-            log(QStringLiteral("Exception while preparing file. Details: ") + dbError);
-            failure = dbError;
-            result = FileResult::Failed;
-        } else {
-            result = generateFile(files[i], &failure);
+    const int lanes = qBound(1, qMin(options_.jobs, kMaxJobs), qMax(1, count));
+    lanes_ = lanes;
+    if (lanes == 1) {
+        Lane lane;
+        runLane(lane);
+    } else {
+        // Each lane a thread of its own with one engine; this thread writes the library and
+        // emits the signals meanwhile.
+        std::vector<std::unique_ptr<Lane>> laneList;
+        std::vector<std::thread> threads;
+        std::atomic_int running{lanes};
+        for (int k = 0; k < lanes; ++k) {
+            auto lane = std::make_unique<Lane>();
+            lane->id = k;
+            lane->buffered = true;
+            Lane* l = lane.get();
+            laneList.push_back(std::move(lane));
+            threads.emplace_back([this, l, &running] {
+                runLane(*l);
+                running.fetch_sub(1);
+                std::lock_guard lock(jobsMutex_);
+                jobsChanged_.notify_all();
+            });
         }
-        switch (result) {
-        case FileResult::Processed:
-            ++summary.processed;
-            break;
-        case FileResult::Canceled:
-            break;
-        case FileResult::Failed:
-            ++summary.failed;
-            summary.failures << files[i] + QStringLiteral(": ") + failure;
-            break;
-        }
+        serveRunThread([&] { return running.load() == 0; });
+        for (auto& t : threads)
+            t.join();
+        serveRunThread([] { return true; }); // anything posted last
     }
     FrameFiles::ArrangeFrameFiles(options_.framesPath);
-    for (auto& engine : engines_)
-        engine->Close();
-    engines_.clear();
-    encoder_.reset();
     db_.reset();
+    summary_ = nullptr;
+    flagCancelFile_ = false;
 
     QString status = QStringLiteral("Done");
     if (flagCancelBatch_) {
@@ -313,92 +420,186 @@ GenerationSummary GenerationRun::Run(const QStringList& list, bool resetCancel) 
     return summary;
 }
 
-GenerationRun::FileResult GenerationRun::generateFile(const QString& path, QString* failure) {
+int GenerationRun::takeFile(Lane& lane) {
+    std::unique_lock lock(scheduleMutex_);
+    for (;;) {
+        if (flagCancelBatch_) return -1;
+        bool left = false;
+        for (int i = 0; i < int(files_.size()); ++i) {
+            if (taken_[size_t(i)]) continue;
+            left = true;
+            // Frames and marks are kept by file name: a file named like one in progress waits.
+            if (runningNames_.contains(fileNameOf(files_[i]))) continue;
+            taken_[size_t(i)] = true;
+            runningNames_ << fileNameOf(files_[i]);
+            const QString path = files_[i];
+            const int count = int(files_.size());
+            lock.unlock();
+            onRunThread([this, i, count, path, id = lane.id] {
+                emit overallProgress(int(100LL * finished_ / count));
+                emit statusText(StatusText(i + 1, count, path));
+                focusLane_ = id;
+                running_.insert(i);
+                statusFile_ = i;
+            });
+            return i;
+        }
+        if (!left) return -1;
+        scheduleChanged_.wait_for(lock, std::chrono::milliseconds(100));
+    }
+}
+
+void GenerationRun::runLane(Lane& lane) {
+    lane.encoder = std::make_unique<PngEncoderQueue>(3);
+    for (;;) {
+        const int i = takeFile(lane);
+        if (i < 0) break;
+        const QString path = files_[i];
+        // A block of a parallel run says which file it is.
+        if (lane.buffered) lane.lines << StatusText(i + 1, int(files_.size()), path);
+        QString failure;
+        FileResult result;
+        if (!dbOpen_) {
+            log(lane, QStringLiteral("Exception while preparing file. Details: ") + dbError_);
+            failure = dbError_;
+            result = FileResult::Failed;
+        } else {
+            result = generateFile(lane, path, &failure);
+        }
+        const QStringList lines = std::exchange(lane.lines, {});
+        onRunThread([&] {
+            for (const QString& line : lines)
+                log(line);
+            ++finished_;
+            running_.erase(i);
+            if (lane.buffered) {
+                // Side by side, the bar counts the files done, and the status names a file
+                // still in hand rather than one that has ended.
+                const int count = int(files_.size());
+                emit overallProgress(int(100LL * finished_ / count));
+                if (statusFile_ == i && !running_.empty()) {
+                    statusFile_ = *running_.begin();
+                    emit statusText(StatusText(statusFile_ + 1, count, files_[statusFile_]));
+                }
+            }
+            switch (result) {
+            case FileResult::Processed:
+                ++summary_->processed;
+                break;
+            case FileResult::Canceled:
+                break;
+            case FileResult::Failed:
+                ++summary_->failed;
+                summary_->failures << path + QStringLiteral(": ") + failure;
+                break;
+            }
+        });
+        {
+            std::lock_guard lock(scheduleMutex_);
+            runningNames_.removeOne(fileNameOf(path));
+        }
+        scheduleChanged_.notify_all();
+    }
+    for (auto& engine : lane.engines)
+        engine->Close();
+    lane.engines.clear();
+    lane.encoder.reset();
+}
+
+GenerationRun::FileResult GenerationRun::generateFile(Lane& lane, const QString& path, QString* failure) {
     if (!Paths::NameExists(path)) {
-        log(QStringLiteral("File not found: ") + path);
+        log(lane, QStringLiteral("File not found: ") + path);
         *failure = QStringLiteral("File not found");
         return FileResult::Failed;
     }
     try {
         QString refusal;
-        if (!prepareFile(path, &refusal)) {
+        if (!prepareFile(lane, path, &refusal)) {
             // A refusal is not an exception: it goes to the error strip, not the log.
             *failure = refusal;
-            emit message(refusal);
-            db_->SetFileError(refusal, fileNameOf(path), folderOf(path));
+            post([this, refusal] { emit message(refusal); });
+            onRunThread([&] { return db_->SetFileError(refusal, fileNameOf(path), folderOf(path)); });
             return FileResult::Failed;
         }
     } catch (const FileError& e) {
-        log(QStringLiteral("Exception while preparing file. Details: ") + e.message);
-        if (!e.stored) db_->SetFileError(e.message, fileNameOf(path), folderOf(path));
+        log(lane, QStringLiteral("Exception while preparing file. Details: ") + e.message);
+        if (!e.stored) onRunThread([&] { return db_->SetFileError(e.message, fileNameOf(path), folderOf(path)); });
         *failure = e.message;
-        for (auto& engine : engines_)
+        for (auto& engine : lane.engines)
             engine->Close();
         return FileResult::Failed;
     }
     FileResult result = FileResult::Failed;
     try {
-        result = captureFrames(path);
+        result = captureFrames(lane, path);
     } catch (const FileError& e) {
-        log(QStringLiteral("Exception while processing file. Details: ") + e.message +
-            QStringLiteral(", file=") + path);
-        if (!e.stored) db_->SetFileError(e.message, fileNameOf(path), folderOf(path));
+        log(lane, QStringLiteral("Exception while processing file. Details: ") + e.message +
+                      QStringLiteral(", file=") + path);
+        if (!e.stored) onRunThread([&] { return db_->SetFileError(e.message, fileNameOf(path), folderOf(path)); });
         *failure = e.message;
         result = FileResult::Failed;
         // A failed file keeps no half of a videostrip.
-        encoder_->WaitIdle();
-        encoder_->TakeFailures();
-        FrameFiles::DeleteFramesOfVideo(options_.framesPath, path);
+        lane.encoder->WaitIdle();
+        lane.encoder->TakeFailures();
+        onRunThread([&] { return FrameFiles::DeleteFramesOfVideo(options_.framesPath, path); });
     }
-    for (auto& engine : engines_)
+    for (auto& engine : lane.engines)
         engine->Close();
     return result;
 }
 
-bool GenerationRun::prepareFile(const QString& path, QString* refusal) {
+bool GenerationRun::prepareFile(Lane& lane, const QString& path, QString* refusal) {
     const QString name = fileNameOf(path);
     QString error;
-    // Generation always retries a file an earlier open attempt left marked.
-    if (!db_->SetCannotOpen(name, false, &error)) throw FileError{error};
-    // The mark is committed before the old videostrip goes and the engine is touched.
-    if (!db_->SetLocked(name, true, &error)) throw FileError{error};
-    FrameFiles::DeleteFramesOfVideo(options_.framesPath, path);
+    onRunThread([&] {
+        // Generation always retries a file an earlier open attempt left marked.
+        if (!db_->SetCannotOpen(name, false, &error)) throw FileError{error};
+        // The mark is committed before the old videostrip goes and the engine is touched.
+        if (!db_->SetLocked(name, true, &error)) throw FileError{error};
+        FrameFiles::DeleteFramesOfVideo(options_.framesPath, path);
+    });
 
     *refusal = Paths::VideoFileUnusableText(path);
     if (!refusal->isEmpty()) return false;
-    if (engines_.empty()) {
+    if (lane.engines.empty()) {
         std::unique_ptr<GrabEngine> engine = options_.createEngine ? options_.createEngine() : nullptr;
         if (!engine) throw FileError{QStringLiteral("No video engine")};
-        engines_.push_back(std::move(engine));
+        lane.engines.push_back(std::move(engine));
     }
-    if (!db_->SetCannotOpen(name, true, &error)) throw FileError{error};
-    fileClock_.start();
-    if (!engines_[0]->Open(path, QDeadlineTimer(options_.openTimeoutMs), &error)) {
+    if (!onRunThread([&] { return db_->SetCannotOpen(name, true, &error); })) throw FileError{error};
+    lane.fileClock.start();
+    if (!lane.engines[0]->Open(path, QDeadlineTimer(options_.openTimeoutMs), &error)) {
         if (error.isEmpty()) error = QStringLiteral("Timeout. Could not load video.");
         throw FileError{error};
     }
-    if (!db_->SetCannotOpen(name, false, &error)) throw FileError{error};
-    recordVideoDetails(path);
+    if (!onRunThread([&] { return db_->SetCannotOpen(name, false, &error); })) throw FileError{error};
+    recordVideoDetails(lane, path);
     return true;
 }
 
-void GenerationRun::recordVideoDetails(const QString& path) {
-    const GrabEngine* engine = engines_[0].get();
+void GenerationRun::recordVideoDetails(Lane& lane, const QString& path) {
+    const GrabEngine* engine = lane.engines[0].get();
     const QSize size = engine->PictureSize();
     const QString length = Formats::SecondsToHms(qint64(std::trunc(engine->LengthMs() / 1000.0)));
     QString error;
-    if (!VideoDetails::StoreMissing(*db_, path, size, length, nullptr, &error))
-        log(QStringLiteral("Could not store the video details: ") + error);
-    emit videoDetailsRead(path, size, length);
+    const bool stored = onRunThread([&] {
+        const bool ok = VideoDetails::StoreMissing(*db_, path, size, length, nullptr, &error);
+        emit videoDetailsRead(path, size, length);
+        return ok;
+    });
+    if (!stored) log(lane, QStringLiteral("Could not store the video details: ") + error);
 }
 
-GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
+GenerationRun::FileResult GenerationRun::captureFrames(Lane& lane, const QString& path) {
     const QString videoName = fileNameOf(path);
     const QString folder = folderOf(path);
-    GrabEngine* first = engines_[0].get();
+    GrabEngine* first = lane.engines[0].get();
+    const auto storeError = [&](const QString& text) {
+        onRunThread([&] { return db_->SetFileError(text, videoName, folder); });
+    };
 
     if (first->LengthMs() < 1000) {
-        db_->SetFileError(QStringLiteral("duration = 0"), videoName, folder);
+        storeError(QStringLiteral("duration = 0"));
         throw FileError{QStringLiteral("Duration = 0"), true};
     }
     int n = 0;
@@ -407,47 +608,56 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
         throw FileError{error.isEmpty() ? QStringLiteral("No capture plan") : error};
     if (!QDir().mkpath(options_.framesPath) || !QFileInfo(options_.framesPath).isDir())
         throw FileError{QStringLiteral("Directory could not be created: ") + options_.framesPath};
-    log(QStringLiteral("Capturing %1 frames").arg(n));
+    log(lane, QStringLiteral("Capturing %1 frames").arg(n));
 
+    // The processing panel shows while any file is being captured; the per-frame bar follows
+    // the file started last.
     struct Cleanup {
         GenerationRun* run;
+        Lane& lane;
         int n;
         ~Cleanup() {
-            run->flagCancelFile_ = false;
-            emit run->processingChanged(false);
-            emit run->frameProgress(0, n, false);
+            run->post([r = run] {
+                if (--r->capturing_ == 0) emit r->processingChanged(false);
+            });
+            run->laneFrameProgress(lane, 0, n, false);
         }
-    } cleanup{this, n};
-    emit frameProgress(0, n, true);
-    emit processingChanged(true);
+    } cleanup{this, lane, n};
+    laneFrameProgress(lane, 0, n, true);
+    post([this] {
+        if (capturing_++ == 0) emit processingChanged(true);
+    });
 
     const qint64 stop = first->StopPosition();
-    log(QStringLiteral("max pos=%1, %2sec").arg(stop).arg(stop / 10000000));
+    log(lane, QStringLiteral("max pos=%1, %2sec").arg(stop).arg(stop / 10000000));
 
     QList<qint64> positions;
     for (int i = 1; i <= n; ++i)
         positions << options_.plan.position(i, n, stop);
     const qint64 limitMs = FileTimeLimitMs(options_, n);
-    const QDeadlineTimer fileDeadline(std::max<qint64>(0, limitMs - fileClock_.elapsed()));
+    const QDeadlineTimer fileDeadline(std::max<qint64>(0, limitMs - lane.fileClock.elapsed()));
 
     // More engines on the same file, each grabbing other positions. The file opened once
     // already, so a second open that fails only costs speed.
     std::vector<GrabEngine*> grabbers{first};
-    const int wanted = qMin(options_.grabThreads, n);
+    // Several files at once share the decoders: one engine each, unless the batch has fewer
+    // files than it may take at once.
+    const int perFile = options_.jobs > 1 ? qBound(1, options_.jobs / lanes_, options_.grabThreads) : options_.grabThreads;
+    const int wanted = qMin(perFile, n);
     for (int k = 1; k < wanted; ++k) {
-        if (int(engines_.size()) <= k) {
+        if (int(lane.engines.size()) <= k) {
             std::unique_ptr<GrabEngine> engine = options_.createEngine();
             if (!engine) break;
-            engines_.push_back(std::move(engine));
+            lane.engines.push_back(std::move(engine));
         }
         QString openError;
         QDeadlineTimer openDeadline(options_.openTimeoutMs);
         if (fileDeadline < openDeadline) openDeadline = fileDeadline;
-        if (!engines_[size_t(k)]->Open(path, openDeadline, &openError)) {
+        if (!lane.engines[size_t(k)]->Open(path, openDeadline, &openError)) {
             qCWarning(lcGenerate) << "second engine could not open" << path << openError;
             break;
         }
-        grabbers.push_back(engines_[size_t(k)].get());
+        grabbers.push_back(lane.engines[size_t(k)].get());
     }
 
     // Fast strips need an engine that grabs keyframes alone and a file with a keyframe index
@@ -457,18 +667,19 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
     GrabPipeline::Slot probe;
     if (options_.fastKeyframes) {
         if (!first->SupportsKeyframeGrabs()) {
-            log(QStringLiteral("fast mode: this engine cannot grab keyframes alone; exact frames"));
+            log(lane, QStringLiteral("fast mode: this engine cannot grab keyframes alone; exact frames"));
         } else {
             QDeadlineTimer probeDeadline(options_.pictureTimeoutMs);
             if (fileDeadline < probeDeadline) probeDeadline = fileDeadline;
             probe.image = first->GrabKeyframe(positions.first(), &probe.shown, probeDeadline, nullptr, &probe.error);
             keyframes = !probe.image.isNull();
-            log(keyframes ? QStringLiteral("fast mode: nearest keyframes, named with their own positions")
+            log(lane, keyframes ? QStringLiteral("fast mode: nearest keyframes, named with their own positions")
                           : QStringLiteral("fast mode: %1; exact frames").arg(probe.error));
         }
     }
 
-    encoder_->TakeFailures();
+    PngEncoderQueue* encoder = lane.encoder.get();
+    encoder->TakeFailures();
     bool canceled = false;
     int written = 0;                  // frames written (fast strips may write fewer than planned)
     QSet<qint64> shownPositions;      // fast strips: keyframes already written
@@ -479,12 +690,12 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
         const auto stopPipeline = [&] {
             pipeline.Abort();
             pipeline.abortFlag_ = true;
-            encoder_->WaitIdle();
+            encoder->WaitIdle();
         };
         for (int i = 1; i <= n; ++i) {
-            emit frameProgress(i, n, true);
+            laneFrameProgress(lane, i, n, true);
             const qint64 pos = positions[i - 1];
-            log(FrameLogLine(i, n, pos));
+            log(lane, FrameLogLine(i, n, pos));
             QElapsedTimer waited;
             waited.start();
             int rounds = 0;
@@ -492,7 +703,7 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
                 if (flagCancelFile_ || fileDeadline.hasExpired()) pipeline.abortFlag_ = true;
                 if (waited.elapsed() >= 5000 * (rounds + 1)) {
                     ++rounds;
-                    log(QStringLiteral("waiting for position to be set..."));
+                    log(lane, QStringLiteral("waiting for position to be set..."));
                 }
             });
             if (slot.image.isNull() && fileDeadline.hasExpired() && !flagCancelFile_) {
@@ -502,8 +713,8 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
                                    "frame #%2")
                         .arg(double(limitMs) / 1000.0)
                         .arg(i);
-                log(text);
-                db_->SetFileError(text, videoName, folder);
+                log(lane, text);
+                storeError(text);
                 stopPipeline();
                 throw FileError{text, true};
             }
@@ -516,13 +727,16 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
             if (slot.image.isNull()) {
                 bool stored = false;
                 if (slot.timedOut) {
+                    // A worker process that did not answer was ended: its reason says so.
                     const QString text =
-                        QStringLiteral("could not set position. giving up video on frame #%1").arg(i);
-                    log(text);
-                    db_->SetFileError(text, videoName, folder);
+                        first->Isolated() && !slot.error.isEmpty()
+                            ? slot.error + QStringLiteral("; giving up video on frame #%1").arg(i)
+                            : QStringLiteral("could not set position. giving up video on frame #%1").arg(i);
+                    log(lane, text);
+                    storeError(text);
                     stored = true;
                 } else if (!flagCancelFile_ && !slot.error.isEmpty()) {
-                    db_->SetFileError(slot.error, videoName, folder);
+                    storeError(slot.error);
                     stored = true;
                 }
                 qCInfo(lcGenerate) << "no picture for frame" << i << "of" << path << slot.error;
@@ -538,16 +752,16 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
             if (keyframes) {
                 framePos = slot.shown;
                 if (shownPositions.contains(framePos)) {
-                    log(QStringLiteral("fast mode: frame #%1 is the keyframe of the one before").arg(i));
+                    log(lane, QStringLiteral("fast mode: frame #%1 is the keyframe of the one before").arg(i));
                     continue;
                 }
                 shownPositions.insert(framePos);
             }
             ++written;
             const QString framePath = options_.framesPath + videoName + FrameFiles::FrameSuffix(written, framePos);
-            encoder_->Enqueue(slot.image, framePath);
-            emit frameQueued(written, framePath);
-            const auto failures = encoder_->TakeFailures();
+            encoder->Enqueue(slot.image, framePath);
+            post([this, written, framePath] { emit frameQueued(written, framePath); });
+            const auto failures = encoder->TakeFailures();
             if (!failures.isEmpty()) {
                 stopPipeline();
                 throw FileError{failures.first().error};
@@ -561,14 +775,16 @@ GenerationRun::FileResult GenerationRun::captureFrames(const QString& path) {
         pipeline.abortFlag_ = true;
     }
     // The file counts only when every frame it claims is on disk.
-    encoder_->WaitIdle();
-    const auto failures = encoder_->TakeFailures();
+    encoder->WaitIdle();
+    const auto failures = encoder->TakeFailures();
     if (!failures.isEmpty()) throw FileError{failures.first().error};
 
-    FrameFiles::ArrangeFrameFiles(options_.framesPath);
-    if (!db_->SetLocked(videoName, false, &error)) throw FileError{error};
-    if (canceled) return FileResult::Canceled;
-    if (!db_->SetProcessed(videoName, true, &error)) throw FileError{error};
-    emit fileProcessed(videoName);
-    return FileResult::Processed;
+    return onRunThread([&] {
+        FrameFiles::ArrangeFrameFiles(options_.framesPath);
+        if (!db_->SetLocked(videoName, false, &error)) throw FileError{error};
+        if (canceled) return FileResult::Canceled;
+        if (!db_->SetProcessed(videoName, true, &error)) throw FileError{error};
+        emit fileProcessed(videoName);
+        return FileResult::Processed;
+    });
 }

@@ -1,8 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -27,6 +33,9 @@ public:
     virtual qint64 StopPosition() const = 0;
     // The picture size of the open file; empty when the engine cannot tell.
     virtual QSize PictureSize() const { return {}; }
+    // True when the engine decodes in a process of its own: a grab that failed after its
+    // deadline then carries the reason the process was ended, which the run stores as is.
+    virtual bool Isolated() const { return false; }
     // The exact picture at position (100-ns units); null on failure, error says why.
     virtual QImage Grab(qint64 position, QDeadlineTimer deadline, const std::atomic_bool* cancel,
                         QString* error) = 0;
@@ -59,6 +68,10 @@ struct GenerationOptions {
     // Engines grabbing different positions of one file at once. An engine that cannot be
     // opened a second time leaves the file to the first one.
     int grabThreads = 2;
+    // Files taken at once (1 to kMaxJobs), each on engines of its own: with more than one, the
+    // jobs are shared out as engines (one per file, or up to grabThreads on a batch of fewer
+    // files); a run of one file at a time has grabThreads engines on its file.
+    int jobs = 1;
     // Fast strips: each planned position takes the nearest keyframe (at or before it, or the
     // next one when closer), decoded alone, and its frame file is named with the keyframe's
     // own position; positions landing on one keyframe give one frame. An engine that cannot,
@@ -96,6 +109,12 @@ struct GenerationSummary {
 // positions at once while a separate thread writes the PNG files. Log lines, file names and
 // marks are those of a run that takes the frames one after another: frames are taken in
 // plan order, and a frame counts only when every frame before it was taken.
+//
+// With options.jobs above 1, that many files run at once, each on a lane (a thread with its
+// own engines and PNG writer). The calling thread stays the only one that uses the library
+// connection, arranges or deletes frame files and emits the signals: the lanes hand it those
+// steps, so results reach the library in the order the files finish. A file's log lines go
+// out together when it ends.
 class GenerationRun : public QObject {
     Q_OBJECT
 public:
@@ -117,6 +136,7 @@ public:
     // True while any run of this process is capturing.
     static bool CaptureRunning();
 
+    static constexpr int kMaxJobs = 8;
     static const QString kAnotherVideoText;
     // The log line's start for a list entry that is passed over as a frame picture or a
     // lock file (its name contains ".png" or ".lock"); the entry follows.
@@ -152,12 +172,28 @@ signals:
 
 private:
     enum class FileResult { Processed, Canceled, Failed };
-    FileResult generateFile(const QString& path, QString* failure);
-    bool prepareFile(const QString& path, QString* refusal);
-    FileResult captureFrames(const QString& path);
+    // What one file at a time needs: its engines, its PNG writer and its clock. A run of one
+    // file at a time has one lane on the calling thread; a parallel run one thread per lane.
+    struct Lane;
+    void runLane(Lane& lane);
+    // The next file for the lane (index into files_), or -1 when the batch is over.
+    int takeFile(Lane& lane);
+    FileResult generateFile(Lane& lane, const QString& path, QString* failure);
+    bool prepareFile(Lane& lane, const QString& path, QString* refusal);
+    FileResult captureFrames(Lane& lane, const QString& path);
     // Width, height and length of the opened file into its video's record where missing.
-    void recordVideoDetails(const QString& path);
+    void recordVideoDetails(Lane& lane, const QString& path);
     void log(const QString& text);
+    void log(Lane& lane, const QString& text);
+    // The library connection, the frames folder's arrangement and every signal belong to the
+    // thread that called Run: a lane on another thread hands them over (onRunThread waits for
+    // the result, post does not) and that thread serves them in the order they came.
+    bool onRunThreadNow() const;
+    void post(std::function<void()> job);
+    template <class F>
+    auto onRunThread(F job) -> decltype(job());
+    void serveRunThread(const std::function<bool()>& done);
+    void laneFrameProgress(Lane& lane, int position, int maximum, bool shown);
 
     AppContext& context_;
     GenerationOptions options_;
@@ -165,9 +201,26 @@ private:
     // the player) shares them, so cancelling or starting another operation never touches them.
     std::atomic_bool flagCancelFile_{false};
     std::atomic_bool flagCancelBatch_{false};
-    // Per file (worker thread only).
+    // The run's thread only.
     std::unique_ptr<LibraryDatabase> db_;
-    std::vector<std::unique_ptr<GrabEngine>> engines_;
-    std::unique_ptr<PngEncoderQueue> encoder_;
-    QElapsedTimer fileClock_; // started before the file's open
+    bool dbOpen_ = false;
+    QString dbError_;
+    GenerationSummary* summary_ = nullptr;
+    int finished_ = 0;   // files done, whatever their result
+    int capturing_ = 0;  // lanes inside a capture loop (processingChanged)
+    int focusLane_ = -1; // the lane whose frames the per-frame bar shows
+    int lanes_ = 1;
+    std::set<int> running_; // files in hand (indexes into files_)
+    int statusFile_ = -1;   // the file the status text names
+    // Shared by the lanes (scheduleMutex_).
+    QStringList files_;
+    std::vector<bool> taken_;
+    QStringList runningNames_; // frames and marks go by file name: one file of a name at a time
+    std::mutex scheduleMutex_;
+    std::condition_variable scheduleChanged_;
+    // Jobs for the run's thread.
+    std::thread::id runThread_;
+    std::mutex jobsMutex_;
+    std::condition_variable jobsChanged_;
+    std::deque<std::function<void()>> jobs_;
 };

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <stdexcept>
 
+#include <QThread>
+
 #include "frames/WorkerGrabEngine.h"
 
 namespace {
@@ -62,6 +64,17 @@ std::unique_ptr<GrabEngine> CreateGrabEngine(EngineKind kind) {
     std::unique_ptr<VideoEngine> engine = Engines::Create(kind, false);
     if (!engine) return nullptr;
     return std::make_unique<VideoEngineGrabber>(std::move(engine));
+}
+
+int DefaultJobs() {
+    return qBound(1, QThread::idealThreadCount(), GenerationRun::kMaxJobs);
+}
+
+int JobsFor(EngineKind kind, int wanted) {
+    const int jobs = qBound(1, wanted, GenerationRun::kMaxJobs);
+    const bool workers = GrabWorkers() && kind != EngineKind::Fake && !WorkerGrabEngine::WorkerProgram().isEmpty();
+    if (kind == EngineKind::Vlc && !workers) return 1;
+    return jobs;
 }
 
 void SharedCaptureSettings::Set(const CaptureSettings& settings) {

@@ -22,6 +22,13 @@ std::unique_ptr<GrabEngine> CreateGrabEngine(EngineKind kind);
 void SetGrabWorkers(bool on);
 bool GrabWorkers();
 
+// Files a batch takes at once by default: the number of cores, at most GenerationRun::kMaxJobs.
+int DefaultJobs();
+// The files at once a batch of this engine really takes for the wanted count (1 to kMaxJobs):
+// grab workers run any engine side by side; in this process only FFmpeg engines are safe as
+// several instances at once, so libVLC keeps one file at a time.
+int JobsFor(EngineKind kind, int wanted);
+
 // The capture settings as the window's settings page holds them, readable from the run's
 // thread: the page sets them on every change, the run reads them for every file.
 class SharedCaptureSettings {

@@ -38,6 +38,10 @@ WorkerGrabEngine::~WorkerGrabEngine() {
 }
 
 QString WorkerGrabEngine::WorkerProgram() {
+    if (const QString chosen = qEnvironmentVariable("LUMIVAULT_GRAB_WORKER"); !chosen.isEmpty()) {
+        const QFileInfo info(chosen);
+        if (info.isFile() && info.isExecutable()) return info.absoluteFilePath();
+    }
     const QString dir = QCoreApplication::applicationDirPath();
     for (const QString& candidate : {dir + QStringLiteral("/lumivault-grab-worker"),
                                      dir + QStringLiteral("/../libexec/lumivault/lumivault-grab-worker")}) {
@@ -113,7 +117,11 @@ bool WorkerGrabEngine::request(const QByteArray& payload, QDeadlineTimer deadlin
     process_->write(P::Frame(payload));
     // A worker that reports nothing by the request's deadline plus the grace is hung.
     QDeadlineTimer limit = QDeadlineTimer::Forever;
-    if (!deadline.isForever()) limit = QDeadlineTimer(qMax<qint64>(0, deadline.remainingTime()) + kGraceMs);
+    qint64 allowedMs = -1;
+    if (!deadline.isForever()) {
+        allowedMs = qMax<qint64>(0, deadline.remainingTime()) + kGraceMs;
+        limit = QDeadlineTimer(allowedMs);
+    }
     for (;;) {
         bool broken = false;
         if (P::TakeMessage(&buffer_, reply, &broken)) return true;
@@ -142,7 +150,9 @@ bool WorkerGrabEngine::request(const QByteArray& payload, QDeadlineTimer deadlin
         }
         if (limit.hasExpired()) {
             const qint64 pid = pid_.load();
-            *error = QStringLiteral("The grab worker (pid %1) sent nothing in time; ended").arg(pid);
+            *error = QStringLiteral("The grab worker did not answer within %1 s on this file and was ended (pid %2)")
+                         .arg(QString::number(double(allowedMs) / 1000.0, 'f', 1))
+                         .arg(pid);
             qCWarning(lcGrabWorker) << "ending hung worker" << pid << "on" << path_;
             endWorker();
             return false;

@@ -30,6 +30,7 @@ public:
     double LengthMs() const override { return lengthMs_; }
     qint64 StopPosition() const override { return stop_; }
     QSize PictureSize() const override { return size_; }
+    bool Isolated() const override { return true; }
     QImage Grab(qint64 position, QDeadlineTimer deadline, const std::atomic_bool* cancel,
                 QString* error) override;
     bool SupportsKeyframeGrabs() const override { return keyframes_; }
@@ -43,7 +44,9 @@ public:
     static constexpr int kGraceMs = 2000;
 
     // lumivault-grab-worker beside the running program, else in ../libexec/lumivault/;
-    // empty when neither exists.
+    // empty when neither exists. The environment variable LUMIVAULT_GRAB_WORKER, when it names
+    // an executable file, comes first (the tests point it at the worker built with its fault
+    // switch).
     static QString WorkerProgram();
 
 private:

@@ -2,6 +2,7 @@
 // the runs, the video details the runs read, the player muted around a batch, and the library
 // list's "Generate Videostrip (Frames)" command. Runs use the real FFmpeg engines on clips.
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <QRadioButton>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QThread>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -260,6 +263,59 @@ private slots:
         QVERIFY(fx.run({path}));
         QCOMPARE(fx.frames("clip.mp4").size(), frames);
         QVERIFY(fx.panel->logLines().contains(QString("Capturing %1 frames").arg(frames)));
+    }
+
+    // "Files at once" 2 with grab workers, a worker that aborts on the second of four files:
+    // the window's batch goes on, the other three get their frames and count as processed in
+    // the library, the bad one is locked with the reason, and the log has each file's block.
+    void twoAtOnceGoesOnPastAWorkerCrash() {
+        const QByteArray faulty = qgetenv("LUMIVAULT_GRAB_WORKER_FAULTY");
+        QVERIFY2(!faulty.isEmpty(), "run through ctest: LUMIVAULT_GRAB_WORKER_FAULTY is not set");
+        Fixture fx;
+        QStringList paths;
+        const QStringList names{"w1.mp4", "w2 crash.mp4", "w3.mp4", "w4.mp4"};
+        for (const QString& name : names)
+            paths << fx.addClip({name, 6});
+        fx.load();
+        QCOMPARE(fx.page->sbGrabJobs->value(), qBound(1, QThread::idealThreadCount(), 8));
+        QVERIFY(fx.page->cbGrabWorkers->isChecked());
+        fx.page->sbGrabJobs->setValue(2);
+        fx.page->rbCaptureRate_ExactFrames->setChecked(true);
+        fx.page->edCaptureFrames->setValue(4);
+        qputenv("LUMIVAULT_GRAB_WORKER", faulty);
+        qputenv("LUMIVAULT_GRAB_WORKER_FAULT", "abort:w2 crash.mp4");
+        QSignalSpy processing(fx.worker, &GenerationWorker::processingChanged);
+        const bool ran = fx.run(paths);
+        qunsetenv("LUMIVAULT_GRAB_WORKER_FAULT");
+        qunsetenv("LUMIVAULT_GRAB_WORKER");
+        QVERIFY(ran);
+        QCOMPARE(fx.worker->lastSummary().processed, 3);
+        QCOMPARE(fx.worker->lastSummary().failed, 1);
+        const QStringList log = fx.panel->logLines();
+        for (int i = 0; i < names.size(); ++i) {
+            QVERIFY2(log.contains(QString("File %1 of 4: %2").arg(i + 1).arg(names[i])), qPrintable(log.join('\n')));
+            if (i == 1) {
+                QCOMPARE(fx.frames(names[i]), QStringList());
+                QVERIFY(fx.library.FindProcessedName(names[i]) < 0);
+                continue;
+            }
+            QCOMPARE(fx.frames(names[i]).size(), 4);
+            QVERIFY(fx.library.FindProcessedName(names[i]) >= 0);
+        }
+        QVERIFY(log.contains("Exception while processing file. Details: Could not set position. Giving up file: "
+                             "The grab worker crashed on this file (signal 6), file=" + paths[1]));
+        QCOMPARE(log.first(), QString("Done")); // newest first
+        const auto rows = LibraryFixtures::Rows(fx.db, "video_files", {"Filename", "Processed", "Locked", "error_msg"});
+        for (const QVariantList& row : rows) {
+            const bool bad = row[0].toString() == names[1];
+            QCOMPARE(row[1].toInt(), bad ? 0 : 1);
+            QCOMPARE(row[2].toInt(), bad ? 1 : 0);
+            QCOMPARE(row[3].toString(), bad ? QString("The grab worker crashed on this file (signal 6)") : QString());
+        }
+        // The processing panel shows once while files are captured and hides at the end.
+        QCOMPARE(processing.size() % 2, 0);
+        for (int k = 0; k < processing.size(); ++k)
+            QCOMPARE(processing[k].first().toBool(), k % 2 == 0);
     }
 
     // An interval below 1 second is refused before any file is touched, from "Process List"

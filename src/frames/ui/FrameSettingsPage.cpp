@@ -9,7 +9,11 @@
 #include <QPlainTextEdit>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
+
+#include "frames/GenerationRun.h"
+#include "frames/GenerationSetup.h"
 
 namespace {
 
@@ -98,6 +102,20 @@ FrameSettingsPage::FrameSettingsPage(QWidget* parent) : QWidget(parent) {
         "Frames are taken by helper processes: a video that crashes or hangs the decoder costs that file alone\n"
         "(it is left locked with the reason) and the batch goes on. Off: decoding runs inside the program."));
     layout->addWidget(cbGrabWorkers);
+    auto* jobsRow = new QHBoxLayout;
+    auto* jobsLabel = new QLabel(QStringLiteral("Files at once:"));
+    sbGrabJobs = new QSpinBox;
+    sbGrabJobs->setObjectName(QStringLiteral("sbGrabJobs"));
+    sbGrabJobs->setRange(1, GenerationRun::kMaxJobs);
+    sbGrabJobs->setValue(GenerationSetup::DefaultJobs());
+    sbGrabJobs->setToolTip(QStringLiteral(
+        "How many files a batch works on at once, each with a decoder of its own (default: the number of\n"
+        "cores). Decoding inside the program with VLC always takes one file at a time."));
+    jobsLabel->setBuddy(sbGrabJobs);
+    jobsRow->addWidget(jobsLabel);
+    jobsRow->addWidget(sbGrabJobs);
+    jobsRow->addStretch(1);
+    layout->addLayout(jobsRow);
     layout->addSpacing(12);
 
     layout->addWidget(note({QStringLiteral("Changes to frame generation parameters are only valid in the "

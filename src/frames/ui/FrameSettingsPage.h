@@ -9,6 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QPlainTextEdit;
 class QRadioButton;
+class QSpinBox;
 
 // A real-valued spin edit that shows its value without trailing zeros ("60", "1.5").
 class RealSpinEdit : public QDoubleSpinBox {
@@ -38,6 +39,8 @@ public:
     // Fast strips: the nearest keyframes instead of the exact planned pictures.
     QCheckBox* cbFastKeyframes = nullptr;
     QCheckBox* cbGrabWorkers = nullptr;
+    // Files a batch takes at once (1 to 8, default the number of cores).
+    QSpinBox* sbGrabJobs = nullptr;
 
 signals:
     // Any control changed; carries the new values.

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLayout>
+#include <QSpinBox>
 
 #include "browse/ui/LibraryView.h"
 #include "frames/GenerationSetup.h"
@@ -123,6 +124,7 @@ GenerationOptions GenerationArea::batchOptions() const {
     GenerationOptions options = GenerationSetup::OptionsFor(
         kind, GenerationSetup::PlanFor([shared] { return shared->Get(); }, atStart), db, context_.framesPath);
     options.fastKeyframes = settingsPage_->cbFastKeyframes->isChecked();
+    options.jobs = GenerationSetup::JobsFor(kind, settingsPage_->sbGrabJobs->value());
     return options;
 }
 
