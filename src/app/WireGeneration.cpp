@@ -33,10 +33,13 @@ GenerationArea* InstallGeneration(MainWindow& window, AppContext& context, Libra
         window.SetStatus1(running ? QStringLiteral("Generating frames") : QString());
     });
     QObject::connect(area, &GenerationArea::settingsRequested, &window, &MainWindow::openSettings);
-    if (rescan) QObject::connect(rescan, &RescanCommands::unprocessedFilesQueued, area, &GenerationArea::queueFiles);
+    if (rescan)
+        QObject::connect(rescan, &RescanCommands::unprocessedFilesQueued, area, &GenerationArea::queueFiles);
     if (player) {
-        QObject::connect(area, &GenerationArea::closeVideoRequested, player, &PlayerController::bCloseLoadedVideoClick);
-        QObject::connect(area, &GenerationArea::videoPositionRequested, player, &PlayerController::ShowVideoPosition);
+        QObject::connect(area, &GenerationArea::closeVideoRequested, player,
+                         &PlayerController::bCloseLoadedVideoClick);
+        QObject::connect(area, &GenerationArea::videoPositionRequested, player,
+                         &PlayerController::ShowVideoPosition);
         QObject::connect(player, &PlayerController::loadedVideoChanged, area, [area](const QString& path) {
             if (!path.isEmpty()) area->setSingleFile(path);
         });

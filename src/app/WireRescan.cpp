@@ -24,10 +24,11 @@ RescanCommands* InstallRescan(MainWindow& window, AppContext& context, LibraryAc
             window.SetStatusPanel(QString());
         }
     });
-    QObject::connect(rescan, &RescanCommands::progress, &window, [&window](const QString& step, const QString& detail) {
-        if (window.status().waitPanel()->isHidden()) window.SetStatusPanel(step);
-        window.status().UpdateStatusPanel(step, detail);
-    });
+    QObject::connect(rescan, &RescanCommands::progress, &window,
+                     [&window](const QString& step, const QString& detail) {
+                         if (window.status().waitPanel()->isHidden()) window.SetStatusPanel(step);
+                         window.status().UpdateStatusPanel(step, detail);
+                     });
     QObject::connect(rescan, &RescanCommands::viewsFrozen, &window, [view](bool frozen) {
         if (LibraryView* v = view ? view() : nullptr) {
             v->setUpdatesEnabled(!frozen);

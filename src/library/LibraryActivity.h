@@ -3,9 +3,9 @@
 #include <QObject>
 
 // What is working on the library right now, shared by the areas that change it: the load at
-// start-up, a rescan, a frame generation batch, a maintenance tool of the debug page. An area asks it before it starts (or before
-// it touches the library's lists) instead of reading another area's button; the start-up steps
-// make one and hand it to each area.
+// start-up, a rescan, a frame generation batch, a maintenance tool of the debug page. An area asks it before
+// it starts (or before it touches the library's lists) instead of reading another area's button; the start-up
+// steps make one and hand it to each area.
 class LibraryActivity : public QObject {
     Q_OBJECT
 public:

@@ -24,9 +24,10 @@
 #include "settings/AppContext.h"
 #include "util/Messages.h"
 
-GenerationArea::GenerationArea(WindowHost& host, AppContext& context, LibraryActivity& activity, LibraryView* view,
-                               Links links, QObject* parent)
-    : QObject(parent), host_(host), context_(context), activity_(activity), view_(view), links_(std::move(links)),
+GenerationArea::GenerationArea(WindowHost& host, AppContext& context, LibraryActivity& activity,
+                               LibraryView* view, Links links, QObject* parent)
+    : QObject(parent), host_(host), context_(context), activity_(activity), view_(view),
+      links_(std::move(links)),
       mute_([&context] { return context.playerEngine ? context.playerEngine->Volume() : -1; },
             [&context](int volume) {
                 // -1: there was no player to mute when the batch started.
@@ -68,7 +69,9 @@ GenerationArea::GenerationArea(WindowHost& host, AppContext& context, LibraryAct
     // The player: closed around a batch; a log line's position shown (click) or sought to
     // (double click) in the open video.
     hooks.closeLoadedVideo = [this] { emit closeVideoRequested(); };
-    hooks.showVideoPosition = [this](double seconds, bool seek) { emit videoPositionRequested(seconds, seek); };
+    hooks.showVideoPosition = [this](double seconds, bool seek) {
+        emit videoPositionRequested(seconds, seek);
+    };
     if (view_) {
         hooks.selectedVideoFiles = [view = view_] {
             QList<const TVideoFile*> files;
@@ -197,4 +200,3 @@ void GenerationArea::refreshSelectedVideo() {
     view_->SetCurrentVideo(nullptr);
     view_->SetCurrentVideo(file);
 }
-
