@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "app/WindowFrame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -566,36 +567,37 @@ void MainWindow::loadSettingsAndPlacement() {
     binding_->apply();
     emit settingsLoaded();
 
+    // Placed before the window is mapped, by move() and resize(): move() places the frame (title
+    // bar included), where setGeometry() would put the client area there and the title bar
+    // above it, off the screen.
     const WindowPlacement p = settings_->loadWindowPlacement();
     const QRect work = workAreaOf(this);
-    if (p.empty) {
-        setGeometry(work);
-        return;
-    }
-    if (p.maximized) {
-        setGeometry(work);
+    if (p.empty || p.maximized) {
+        // The first start fills the work area, as a maximised window does (the desktop keeps
+        // the title bar on the screen).
+        resize(work.size());
+        move(work.topLeft());
         setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }
     QRect r = p.rect;
     if (r.width() <= 0) r.setWidth(width());
     if (r.height() <= 0) r.setHeight(height());
-    // Keep it on a screen that exists now: at least 100 x 50 pixels of it must be visible.
-    bool visible = false;
-    for (const QScreen* s : QGuiApplication::screens()) {
-        const QRect common = s->availableGeometry().intersected(r);
-        if (common.width() >= 100 && common.height() >= 50) visible = true;
-    }
-    if (!visible) {
-        r.setSize(r.size().boundedTo(work.size()));
-        r.moveTopLeft(work.topLeft());
-    }
-    setGeometry(r);
+    QList<QRect> available;
+    for (const QScreen* s : QGuiApplication::screens())
+        available << s->availableGeometry();
+    r = WindowFrame::Place(r, available, work);
+    resize(r.size());
+    move(r.topLeft());
 }
 
 void MainWindow::savePlacement() {
     QString error;
-    if (!settings_->saveWindowPlacement(normalGeometry(), isMaximized(), workAreaOf(this), &error))
+    // The frame's top-left corner (pos() of a window) with the client size, as move() and
+    // resize() take them at the next start.
+    QRect placement = normalGeometry();
+    if (windowState() == Qt::WindowNoState) placement = QRect(pos(), size());
+    if (!settings_->saveWindowPlacement(placement, isMaximized(), workAreaOf(this), &error))
         qCWarning(lcWindow).noquote() << error;
 }
 
