@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFontMetrics>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "browse/DateRange.h"
+#include "browse/LibrarySorter.h"
 #include "browse/ui/LibraryTableModel.h"
 #include "library/Library.h"
 #include "settings/SettingsStore.h"
@@ -31,6 +34,22 @@
 namespace {
 constexpr int kSearchDelayMs = 500;
 constexpr int kSelectDelayMs = 300;
+
+// The list of files: Home and End go to the first and last row (a table would move along the
+// current row, which shows nothing here since whole rows are selected).
+class LibraryTable : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        if (action == MoveHome || action == MoveEnd) modifiers |= Qt::ControlModifier;
+        return QTableView::moveCursor(action, modifiers);
+    }
+};
+
+// The widest count the label is sized for, so the search row does not move as it changes.
+constexpr qsizetype kWidestCount = 9'999'999;
 } // namespace
 
 LibraryView::LibraryView(QWidget* parent, Clock clock) : QWidget(parent), clock_(std::move(clock)) {
@@ -61,9 +80,16 @@ void LibraryView::buildControls() {
     chkSearchInTags_ = new QCheckBox(QStringLiteral("Also search in tags"), this);
     chkSearchInTags_->setObjectName(QStringLiteral("chkSearchInTags"));
     chkSearchInTags_->setChecked(true);
-    lblFilteredVideosCount_ = new QLabel(QStringLiteral("0 videos"), this);
+    // Until the library has been loaded and filtered, the count says so rather than "0 videos".
+    lblFilteredVideosCount_ = new QLabel(LoadingText(), this);
     lblFilteredVideosCount_->setObjectName(QStringLiteral("lblFilteredVideosCount"));
     lblFilteredVideosCount_->setTextFormat(Qt::PlainText);
+    {
+        const QFontMetrics fm(lblFilteredVideosCount_->font());
+        lblFilteredVideosCount_->setMinimumWidth(
+            std::max(fm.horizontalAdvance(LibraryRows::CountText(kWidestCount)), fm.horizontalAdvance(LoadingText())) +
+            4);
+    }
 
     videoDateTimeFrom_ = new QDateEdit(this);
     videoDateTimeTo_ = new QDateEdit(this);
@@ -104,7 +130,7 @@ void LibraryView::buildControls() {
     sliderLayout->addWidget(slideBar1_);
     sliderLayout->addWidget(slideBar2_);
 
-    lvMainView_ = new QTableView(this);
+    lvMainView_ = new LibraryTable(this);
     lvMainView_->setObjectName(QStringLiteral("lvMainView"));
     lvMainView_->setModel(model_);
     lvMainView_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -210,6 +236,7 @@ void LibraryView::buildControls() {
 void LibraryView::setLibrary(Library* library) {
     model_->beginRowsChange();
     library_ = library;
+    ++libraryGeneration_;
     selectedRecordId_.clear();
     setCurrentVideoSilently(nullptr);
     if (!library_) rows_ = LibraryRows();
@@ -244,6 +271,8 @@ void LibraryView::RefilterNoDelay() {
     }
     RestoreSelectionEx();
     if (passed) {
+        lblFilteredVideosCount_->setText(LibraryRows::CountText(rows_.count()));
+        prepareFilenameSort();
         const int first = firstSelectedRow();
         TVideoFile* file = first >= 0 ? rows_.at(first) : nullptr;
         if (file && file == previous) {
@@ -259,8 +288,31 @@ void LibraryView::RefilterNoDelay() {
             timerSelectVideo_->stop();
         }
     }
-    lblFilteredVideosCount_->setText(LibraryRows::CountText(rows_.count()));
     emit refiltered();
+}
+
+void LibraryView::prepareFilenameSort() {
+    // Measured on 100,000 files: the first sort by name spent about 200 ms making collation
+    // keys, all of it on the window thread; ranked ahead, the click compares integers.
+    if (preparingSort_ || !library_ || rows_.sortKeys().has(LibraryColumn::Filename)) return;
+    std::vector<const TVideoFile*> files;
+    files.reserve(library_->videoFilesAr().size());
+    for (const auto& f : library_->videoFilesAr())
+        files.push_back(f.get());
+    auto snapshot = std::make_shared<const LibrarySorter::TextSnapshot>(
+        LibrarySorter::SnapshotTexts(LibraryColumn::Filename, files));
+    preparingSort_ = true;
+    auto* watcher = new QFutureWatcher<std::vector<qint64>>(this);
+    const quint64 generation = libraryGeneration_;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, snapshot, generation] {
+        watcher->deleteLater();
+        preparingSort_ = false;
+        // Ranks of files that changed or went meanwhile are never used: the cache checks each
+        // row's text before it trusts a rank.
+        if (generation == libraryGeneration_ && !rows_.sortKeys().has(LibraryColumn::Filename))
+            rows_.sortKeys().store(*snapshot, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([snapshot] { return LibrarySorter::RankSnapshot(*snapshot); }));
 }
 
 void LibraryView::bSearchVideosClick() {
@@ -296,8 +348,21 @@ void LibraryView::updateSortIndicator() {
         return;
     }
     header->setSortIndicatorShown(true);
-    header->setSortIndicator(int(*rows_.sortColumn()),
-                             rows_.sortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+    // The arrow shows how the values run down the rows, not which click this was: a column's
+    // first click is its natural order, which is largest first for the number columns. The
+    // header draws Qt::AscendingOrder as a downward arrow; an upward arrow reads as A to Z.
+    const LibraryColumn column = *rows_.sortColumn();
+    const bool valuesAscending = LibrarySorter::NaturalOrderIsAscending(column) != rows_.sortDescending();
+    header->setSortIndicator(int(column), valuesAscending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+bool LibraryView::sortArrowPointsUp() const {
+    const QHeaderView* header = lvMainView_->horizontalHeader();
+    return header->isSortIndicatorShown() && header->sortIndicatorOrder() == Qt::DescendingOrder;
+}
+
+QString LibraryView::LoadingText() {
+    return QStringLiteral("Loading library...");
 }
 
 QAction* LibraryView::addRowAction(const QString& objectName, const QString& text, RowRule rule,
