@@ -2,6 +2,7 @@
 #include "app/WindowFrame.h"
 
 #include <QAction>
+#include <QWindow>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -561,15 +562,18 @@ void MainWindow::bringToFront() {
 
 // ---- start-up and shut-down ---------------------------------------------------------------
 
-void MainWindow::loadSettingsAndPlacement() {
+void MainWindow::loadSettings() {
     QString error;
     if (!settings_->load(&error)) Messages::ShowError(error);
     binding_->apply();
     emit settingsLoaded();
+}
 
-    // Placed before the window is mapped, by move() and resize(): move() places the frame (title
-    // bar included), where setGeometry() would put the client area there and the title bar
-    // above it, off the screen.
+void MainWindow::placeFrame() {
+    // The stored position is the frame's (title bar included). The native window is placed by
+    // its client area before the desktop frames it, so the client goes there first and
+    // fitFrame() moves it once the frame is known (setGeometry() alone left the title bar
+    // above the screen's top).
     const WindowPlacement p = settings_->loadWindowPlacement();
     const QRect work = workAreaOf(this);
     if (p.empty || p.maximized) {
@@ -589,6 +593,16 @@ void MainWindow::loadSettingsAndPlacement() {
     r = WindowFrame::Place(r, available, work);
     resize(r.size());
     move(r.topLeft());
+    wantedFrameTopLeft_ = r.topLeft();
+}
+
+void MainWindow::fitFrame() {
+    if (!wantedFrameTopLeft_ || windowState() != Qt::WindowNoState || !windowHandle()) return;
+    const QPoint wanted = *wantedFrameTopLeft_;
+    wantedFrameTopLeft_.reset();
+    const QRect frame = frameGeometry();
+    if (frame.topLeft() == wanted) return;
+    windowHandle()->setPosition(wanted + (geometry().topLeft() - frame.topLeft()));
 }
 
 void MainWindow::savePlacement() {
@@ -601,11 +615,22 @@ void MainWindow::savePlacement() {
         qCWarning(lcWindow).noquote() << error;
 }
 
+void MainWindow::setVisible(bool visible) {
+    if (visible && !placed_) {
+        placed_ = true;
+        placeFrame();
+    }
+    QMainWindow::setVisible(visible);
+    // The desktop has framed the window by its first exposure: then the frame goes where it
+    // was stored.
+    if (visible && wantedFrameTopLeft_ && windowHandle()) windowHandle()->installEventFilter(this);
+}
+
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (formInitialized_) return;
     formInitialized_ = true;
-    loadSettingsAndPlacement();
+    loadSettings();
 
     // Window shown: database check and upgrade, engine choice, path rows, column layout
     // (registered in app/StartupSteps.cpp). A failure there ends the program.
@@ -678,6 +703,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        fitFrame();
+    }
     if (watched == engineLabel_ && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         emit engineLabelClicked();
