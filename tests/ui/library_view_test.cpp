@@ -431,6 +431,41 @@ private slots:
         QCOMPARE(Names(view), QStringList({"echo.mp4", "delta.mp4", "Charlie.mp4", "bravo.mp4"}));
     }
 
+    // A selection of many scattered rows is painted from one pass over its ranges: the picture
+    // is the table's own, pixel for pixel, focus and current row included.
+    void scatteredSelectionPaintsAsTheTableDoes() {
+        Library library;
+        for (int i = 0; i < 700; ++i)
+            BrowseFixtures::Add(library, {.fileName = QString("clip %1.mp4").arg(i, 3, 10, QChar('0')),
+                                          .size = 1000 + i,
+                                          .length = "00:01:00"});
+        BrowseFixtures::Match(library);
+        LibraryView view(nullptr, [this] { return now_; });
+        view.setLibrary(&library);
+        view.RefilterNoDelay();
+        view.resize(1000, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTableView* list = view.lvMainView();
+        QItemSelection selection;
+        for (int row = 0; row < 700; row += 2)
+            selection.append(QItemSelectionRange(view.model()->index(row, 0), view.model()->index(row, 9)));
+        list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        list->setFocus();
+        list->selectionModel()->setCurrentIndex(view.model()->index(4, 1), QItemSelectionModel::NoUpdate);
+        list->scrollTo(view.model()->index(300, 0));
+        QCoreApplication::processEvents();
+        const QImage fast = list->viewport()->grab().toImage();
+        view.setSelectionPaintThreshold(1'000'000);
+        const QImage table = list->viewport()->grab().toImage();
+        QCOMPARE(fast, table);
+        list->scrollTo(view.model()->index(0, 0));
+        QCoreApplication::processEvents();
+        const QImage tableTop = list->viewport()->grab().toImage();
+        view.setSelectionPaintThreshold(256);
+        QCOMPARE(list->viewport()->grab().toImage(), tableTop);
+    }
+
     // Home and End go to the first and last row (not along the row), selecting it; with Shift they
     // extend the selection.
     void homeAndEndGoToTheFirstAndLastRow() {

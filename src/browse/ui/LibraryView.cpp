@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <random>
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFontMetrics>
 #include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -23,6 +25,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "browse/DateRange.h"
 #include "browse/LibrarySorter.h"
@@ -46,6 +49,84 @@ protected:
         if (action == MoveHome || action == MoveEnd) modifiers |= Qt::ControlModifier;
         return QTableView::moveCursor(action, modifiers);
     }
+
+    // The table asks the selection model about every cell it paints, and the model scans all of
+    // its ranges each time: with a scattered selection of 46,000 rows (25,000 ranges) one paint
+    // took 42 ms, paid again at every scroll step. With many ranges the selected rows are
+    // marked once per selection change and the cells are drawn as the table draws them (no
+    // spans, no grid here).
+public:
+    void watchSelection() {
+        const auto stale = [this] { marksValid_ = false; };
+        connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, stale);
+        connect(model(), &QAbstractItemModel::modelReset, this, stale);
+        connect(model(), &QAbstractItemModel::layoutChanged, this, stale);
+        connect(model(), &QAbstractItemModel::rowsInserted, this, stale);
+        connect(model(), &QAbstractItemModel::rowsRemoved, this, stale);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!marksValid_) {
+            marksValid_ = true;
+            const QItemSelection selection = selectionModel() ? selectionModel()->selection() : QItemSelection();
+            rangeCount_ = selection.size();
+            marks_.clear();
+            if (rangeCount_ >= manyRanges && model()) {
+                marks_.assign(size_t(model()->rowCount(rootIndex())), 0);
+                for (const QItemSelectionRange& r : selection)
+                    for (int row = std::max(0, r.top()); row <= r.bottom() && row < int(marks_.size()); ++row)
+                        marks_[size_t(row)] = 1;
+            }
+        }
+        if (rangeCount_ < manyRanges || marks_.empty() || showGrid()) {
+            QTableView::paintEvent(event);
+            return;
+        }
+        const QRect area = event->rect();
+        int first = rowAt(area.top());
+        int last = rowAt(area.bottom());
+        if (first < 0) return;
+        if (last < 0 || last >= int(marks_.size())) last = int(marks_.size()) - 1;
+        QPainter painter(viewport());
+        QStyleOptionViewItem base;
+        initViewItemOption(&base);
+        const QModelIndex current = currentIndex();
+        const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+        const QHeaderView* header = horizontalHeader();
+        for (int row = first; row <= last; ++row) {
+            if (isRowHidden(row)) continue;
+            const int y = rowViewportPosition(row);
+            const int h = rowHeight(row);
+            for (int visual = 0; visual < header->count(); ++visual) {
+                const int column = header->logicalIndex(visual);
+                if (header->isSectionHidden(column)) continue;
+                const QRect rect(columnViewportPosition(column), y, columnWidth(column), h);
+                if (!area.intersects(rect)) continue;
+                const QModelIndex index = model()->index(row, column, rootIndex());
+                QStyleOptionViewItem opt = base;
+                opt.rect = rect;
+                if (marks_[size_t(row)]) opt.state |= QStyle::State_Selected;
+                if (opt.state & QStyle::State_Enabled) {
+                    const bool enabled = model()->flags(index) & Qt::ItemIsEnabled;
+                    if (!enabled) opt.state &= ~QStyle::State_Enabled;
+                    opt.palette.setCurrentColorGroup(enabled ? QPalette::Normal : QPalette::Disabled);
+                }
+                if (focus && index == current) opt.state |= QStyle::State_HasFocus;
+                style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &opt, &painter, this);
+                itemDelegateForIndex(index)->paint(&painter, opt, index);
+            }
+        }
+    }
+
+public:
+    // From how many selection ranges the rows are marked (a test sets it).
+    qsizetype manyRanges = 256;
+    bool marksValid_ = false;
+
+private:
+    std::vector<char> marks_;
+    qsizetype rangeCount_ = 0;
 };
 
 // The widest count the label is sized for, so the search row does not move as it changes.
@@ -133,6 +214,7 @@ void LibraryView::buildControls() {
     lvMainView_ = new LibraryTable(this);
     lvMainView_->setObjectName(QStringLiteral("lvMainView"));
     lvMainView_->setModel(model_);
+    static_cast<LibraryTable*>(lvMainView_)->watchSelection();
     lvMainView_->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvMainView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvMainView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -359,6 +441,12 @@ void LibraryView::updateSortIndicator() {
 bool LibraryView::sortArrowPointsUp() const {
     const QHeaderView* header = lvMainView_->horizontalHeader();
     return header->isSortIndicatorShown() && header->sortIndicatorOrder() == Qt::DescendingOrder;
+}
+
+void LibraryView::setSelectionPaintThreshold(qsizetype ranges) {
+    auto* table = static_cast<LibraryTable*>(lvMainView_);
+    table->manyRanges = ranges;
+    table->marksValid_ = false;
 }
 
 QString LibraryView::LoadingText() {

@@ -56,6 +56,9 @@ public:
 
     // Whether the header's sort arrow points up (the values run from smallest, or A, at the top).
     bool sortArrowPointsUp() const;
+    // Test seam: from how many selection ranges the list marks the painted rows in one pass
+    // instead of asking the selection for every cell (256).
+    void setSelectionPaintThreshold(qsizetype ranges);
     // The count label's text until the first filter pass over a loaded library.
     static QString LoadingText();
 
