@@ -3,6 +3,9 @@
 // selection step. Goals: restore <= 100 ms, first thumbnail <= 100 ms.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <random>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QThread>
@@ -80,6 +83,103 @@ void SortClickWith50kSelected(benchmark::State& state) {
         view.lvMainViewColumnClick(LibraryColumn::Filename); // save, sort, restore
 }
 
+// A scattered selection: 46,000 rows drawn at random (seeded), as a user's search-and-pick
+// leaves it (runs of neighbours and gaps).
+void SelectScatteredRows(LibraryView& view, int count) {
+    std::vector<int> all(size_t(view.rows().count()));
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = int(i);
+    std::mt19937 rng(7);
+    std::shuffle(all.begin(), all.end(), rng);
+    all.resize(size_t(count));
+    std::sort(all.begin(), all.end());
+    QItemSelection selection;
+    for (size_t i = 0; i < all.size();) {
+        size_t j = i;
+        while (j + 1 < all.size() && all[j + 1] == all[j] + 1)
+            ++j;
+        selection.append(QItemSelectionRange(view.model()->index(all[i], 0), view.model()->index(all[j], 9)));
+        i = j + 1;
+    }
+    view.lvMainView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+// The first click on "Filename" of a session, on a new view each time. "prepared": the view has
+// ranked the names on its worker after the load (the click compares integers); "cold": that
+// work was thrown away (the library was set again meanwhile), so the click makes the collation
+// keys on the window thread, as every first click did before the names were ranked ahead.
+void FirstFilenameSortClick(benchmark::State& state, bool prepared) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<LibraryView>();
+        view->resize(1200, 600);
+        view->show();
+        view->setLibrary(&Shared());
+        view->chkSearchInTags()->setChecked(false);
+        view->RefilterNoDelay();
+        if (!prepared) view->setLibrary(&Shared()); // drops the ranks on their way
+        while (view->preparingSort())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        view->lvMainViewColumnClick(LibraryColumn::Filename);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+}
+
+// A scattered selection of 46,000 rows kept through a refilter (the search timer) and through a
+// sort click (Path and Filename in turn, keys already made).
+void RefilterWith46kScattered(benchmark::State& state) {
+    LibraryView view;
+    view.resize(1200, 600);
+    view.show();
+    view.setLibrary(&Shared());
+    view.chkSearchInTags()->setChecked(false);
+    view.RefilterNoDelay();
+    SelectScatteredRows(view, 46'000);
+    for (auto _ : state) {
+        view.RefilterNoDelay();
+        QCoreApplication::processEvents(); // and the paint that follows: the whole freeze
+    }
+    state.counters["selected"] = view.SelectedRowCount();
+}
+
+// One paint of the list while 46,000 scattered rows are selected (every scroll step pays it).
+void PaintWith46kScattered(benchmark::State& state) {
+    LibraryView view;
+    view.resize(1200, 600);
+    view.show();
+    view.setLibrary(&Shared());
+    view.chkSearchInTags()->setChecked(false);
+    view.RefilterNoDelay();
+    SelectScatteredRows(view, 46'000);
+    QCoreApplication::processEvents();
+    for (auto _ : state)
+        view.lvMainView()->viewport()->repaint();
+}
+
+void SortClickWith46kScattered(benchmark::State& state) {
+    LibraryView view;
+    view.resize(1200, 600);
+    view.show();
+    view.setLibrary(&Shared());
+    view.chkSearchInTags()->setChecked(false);
+    view.RefilterNoDelay();
+    view.lvMainViewColumnClick(LibraryColumn::Path);
+    view.lvMainViewColumnClick(LibraryColumn::Filename);
+    SelectScatteredRows(view, 46'000);
+    bool path = true;
+    for (auto _ : state) {
+        view.lvMainViewColumnClick(path ? LibraryColumn::Path : LibraryColumn::Filename);
+        QCoreApplication::processEvents();
+        path = !path;
+    }
+    state.counters["selected"] = view.SelectedRowCount();
+}
+
 // 101 frames of 1080p test pictures, made once with ffmpeg.
 struct StripFixture {
     QTemporaryDir dir;
@@ -154,6 +254,11 @@ void FirstThumbnailOfStrip(benchmark::State& state) {
 BENCHMARK(RestoreSelection50k)->Unit(benchmark::kMillisecond);
 BENCHMARK(RefilterWith50kSelected)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortClickWith50kSelected)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstFilenameSortClick, cold, false)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(FirstFilenameSortClick, prepared, true)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(RefilterWith46kScattered)->Unit(benchmark::kMillisecond);
+BENCHMARK(PaintWith46kScattered)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortClickWith46kScattered)->Unit(benchmark::kMillisecond);
 BENCHMARK(FirstThumbnailOfStrip)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 int main(int argc, char** argv) {

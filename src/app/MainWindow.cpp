@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
+#include "app/WindowFrame.h"
 
 #include <QAction>
+#include <QWindow>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -560,50 +562,75 @@ void MainWindow::bringToFront() {
 
 // ---- start-up and shut-down ---------------------------------------------------------------
 
-void MainWindow::loadSettingsAndPlacement() {
+void MainWindow::loadSettings() {
     QString error;
     if (!settings_->load(&error)) Messages::ShowError(error);
     binding_->apply();
     emit settingsLoaded();
+}
 
+void MainWindow::placeFrame() {
+    // The stored position is the frame's (title bar included). The native window is placed by
+    // its client area before the desktop frames it, so the client goes there first and
+    // fitFrame() moves it once the frame is known (setGeometry() alone left the title bar
+    // above the screen's top).
     const WindowPlacement p = settings_->loadWindowPlacement();
     const QRect work = workAreaOf(this);
-    if (p.empty) {
-        setGeometry(work);
-        return;
-    }
-    if (p.maximized) {
-        setGeometry(work);
+    if (p.empty || p.maximized) {
+        // The first start fills the work area, as a maximised window does (the desktop keeps
+        // the title bar on the screen).
+        resize(work.size());
+        move(work.topLeft());
         setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }
     QRect r = p.rect;
     if (r.width() <= 0) r.setWidth(width());
     if (r.height() <= 0) r.setHeight(height());
-    // Keep it on a screen that exists now: at least 100 x 50 pixels of it must be visible.
-    bool visible = false;
-    for (const QScreen* s : QGuiApplication::screens()) {
-        const QRect common = s->availableGeometry().intersected(r);
-        if (common.width() >= 100 && common.height() >= 50) visible = true;
-    }
-    if (!visible) {
-        r.setSize(r.size().boundedTo(work.size()));
-        r.moveTopLeft(work.topLeft());
-    }
-    setGeometry(r);
+    QList<QRect> available;
+    for (const QScreen* s : QGuiApplication::screens())
+        available << s->availableGeometry();
+    r = WindowFrame::Place(r, available, work);
+    resize(r.size());
+    move(r.topLeft());
+    wantedFrameTopLeft_ = r.topLeft();
+}
+
+void MainWindow::fitFrame() {
+    if (!wantedFrameTopLeft_ || windowState() != Qt::WindowNoState || !windowHandle()) return;
+    const QPoint wanted = *wantedFrameTopLeft_;
+    wantedFrameTopLeft_.reset();
+    const QRect frame = frameGeometry();
+    if (frame.topLeft() == wanted) return;
+    windowHandle()->setPosition(wanted + (geometry().topLeft() - frame.topLeft()));
 }
 
 void MainWindow::savePlacement() {
     QString error;
-    if (!settings_->saveWindowPlacement(normalGeometry(), isMaximized(), workAreaOf(this), &error))
+    // The frame's top-left corner (pos() of a window) with the client size, as move() and
+    // resize() take them at the next start.
+    QRect placement = normalGeometry();
+    if (windowState() == Qt::WindowNoState) placement = QRect(pos(), size());
+    if (!settings_->saveWindowPlacement(placement, isMaximized(), workAreaOf(this), &error))
         qCWarning(lcWindow).noquote() << error;
+}
+
+void MainWindow::setVisible(bool visible) {
+    if (visible && !placed_) {
+        placed_ = true;
+        placeFrame();
+    }
+    QMainWindow::setVisible(visible);
+    // The desktop has framed the window by its first exposure: then the frame goes where it
+    // was stored.
+    if (visible && wantedFrameTopLeft_ && windowHandle()) windowHandle()->installEventFilter(this);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (formInitialized_) return;
     formInitialized_ = true;
-    loadSettingsAndPlacement();
+    loadSettings();
 
     // Window shown: database check and upgrade, engine choice, path rows, column layout
     // (registered in app/StartupSteps.cpp). A failure there ends the program.
@@ -676,6 +703,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        fitFrame();
+    }
     if (watched == engineLabel_ && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         emit engineLabelClicked();

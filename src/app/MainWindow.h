@@ -2,9 +2,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPoint>
 
 #include "util/ui/WindowHost.h"
 
@@ -102,6 +104,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void setVisible(bool visible) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -115,7 +118,11 @@ private:
     void buildSettingsPanel();
     QAction* addAction(QMenu* menu, const QString& name, const QString& text, bool visible);
     void updateMenuVisibility();
-    void loadSettingsAndPlacement();
+    void loadSettings();
+    // The stored window position, before the first show (WindowFrame::Place).
+    void placeFrame();
+    // Moves the window so that its frame's top-left corner is where placeFrame() wanted it.
+    void fitFrame();
     void savePlacement();
     void FinishStartup();
     void fixFrameFolders();
@@ -143,5 +150,7 @@ private:
     std::vector<std::function<bool()>> settingsCloseChecks_;
 
     bool formInitialized_ = false;
+    bool placed_ = false;
+    std::optional<QPoint> wantedFrameTopLeft_;
     bool finished_ = false;
 };

@@ -1,4 +1,5 @@
 #include "app/WireFrameBrowsing.h"
+#include "app/WheelRouting.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -278,4 +279,7 @@ void InstallFrameBrowsing(MainWindow& window, AppContext& context, LibraryPage& 
                          else
                              nav->NavigateToVideoFromFrameFile(path);
                      });
+
+    // ---- mouse wheel: the pages' scroll boxes and the strips, by the mouse position ----
+    InstallWheelRouting(window, frames->scrollBox(), videos->scrollBox(), strips);
 }

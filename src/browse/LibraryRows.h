@@ -47,6 +47,10 @@ public:
     // The rows whose file is in the set, as runs of consecutive rows (first, last), in order.
     std::vector<std::pair<int, int>> rowRanges(const QSet<const TVideoFile*>& files) const;
 
+    // The text columns' ranks kept between sorts (filled ahead of a first sort by the view).
+    SortKeyCache& sortKeys() { return sortKeys_; }
+    const SortKeyCache& sortKeys() const { return sortKeys_; }
+
     // "1,234 videos".
     static QString CountText(qsizetype count);
 

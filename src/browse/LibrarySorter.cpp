@@ -101,6 +101,19 @@ void SortKeyCache::store(LibraryColumn column,
     locales_[c] = localeName;
 }
 
+bool SortKeyCache::has(LibraryColumn column) const {
+    const size_t c = size_t(column);
+    return !entries_[c].empty() && locales_[c] == QLocale().collation().name();
+}
+
+void SortKeyCache::store(const LibrarySorter::TextSnapshot& snapshot, const std::vector<qint64>& ranks) {
+    std::vector<std::pair<const TVideoFile*, const QString*>> texts;
+    texts.reserve(snapshot.texts.size());
+    for (const auto& [file, text] : snapshot.texts)
+        texts.emplace_back(file, &text);
+    store(snapshot.column, texts, ranks, snapshot.locale.name());
+}
+
 void SortKeyCache::clear() {
     for (auto& map : entries_)
         map.clear();
@@ -178,6 +191,32 @@ std::vector<qint64> rankTexts(const std::vector<std::pair<const TVideoFile*, con
 } // namespace
 
 namespace LibrarySorter {
+
+TextSnapshot SnapshotTexts(LibraryColumn column, const std::vector<const TVideoFile*>& files) {
+    TextSnapshot snapshot;
+    snapshot.column = column;
+    snapshot.locale = QLocale().collation();
+    if (!isTextColumn(column)) return snapshot;
+    snapshot.texts.reserve(files.size());
+    for (const TVideoFile* f : files)
+        snapshot.texts.emplace_back(f, textOf(column, *f));
+    return snapshot;
+}
+
+std::vector<qint64> RankSnapshot(const TextSnapshot& snapshot) {
+    QCollator collator(snapshot.locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const bool fold = collator.locale().language() == QLocale::C;
+    std::vector<std::pair<const TVideoFile*, const QString*>> texts;
+    texts.reserve(snapshot.texts.size());
+    for (const auto& [file, text] : snapshot.texts)
+        texts.emplace_back(file, &text);
+    return rankTexts(texts, collator, fold, snapshot.column == LibraryColumn::Path);
+}
+
+bool NaturalOrderIsAscending(LibraryColumn column) {
+    return isTextColumn(column);
+}
 
 qint64 DateTicks(double dateTimeDays) {
     return Formats::DaysToTicks(dateTimeDays);

@@ -103,8 +103,11 @@ void ThumbnailLoader::run() {
         ThumbnailItem item;
         {
             std::unique_lock lock(mutex_);
-            while (queue_.empty() && !terminating_.load())
-                wake_.wait_for(lock, std::chrono::milliseconds(100));
+            // Sleeps until AddToQueue or stop() notifies: an idle program must not wake up.
+            while (queue_.empty() && !terminating_.load()) {
+                wake_.wait(lock);
+                ++wakeCount_;
+            }
             if (terminating_.load()) break;
             item = std::move(queue_.front());
             queue_.pop_front();

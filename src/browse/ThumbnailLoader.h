@@ -53,6 +53,10 @@ public:
     // Id of the item the worker holds; 0 when none.
     quint64 currentItem() const;
 
+    // How often the worker has woken from waiting for work. An idle loader sleeps on the queue
+    // until an item is added or it is stopped, so this does not grow while nothing is queued.
+    quint64 wakeCount() const { return wakeCount_.load(); }
+
     // Test seam: called on the worker after it takes an item, before it works on it.
     void setItemTakenHook(std::function<void(quint64 id)> hook) { itemTakenHook_ = std::move(hook); }
 
@@ -79,6 +83,7 @@ private:
     bool currentCancelled_ = false;
     std::atomic_bool terminating_{false};
     std::atomic_bool threadRunning_{false};
+    std::atomic<quint64> wakeCount_{0};
     std::unique_ptr<std::thread> thread_;
     std::function<void(quint64)> itemTakenHook_;
 };

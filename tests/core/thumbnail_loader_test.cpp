@@ -167,6 +167,25 @@ private slots:
         QVERIFY(loader.stop());
     }
 
+    // An idle loader sleeps on its queue: it wakes only for an added item or for stop(), never
+    // on its own (a polling worker would have woken a few times during the wait below).
+    void idleLoaderSleepsUntilWorkArrives() {
+        FrameLoader loader;
+        Results r;
+        connectFrames(loader, r);
+        loader.start();
+        QTest::qWait(350);
+        QCOMPARE(loader.wakeCount(), quint64(0));
+        const quint64 id = loader.AddToQueue(frames_[0], QSize(105, 105));
+        QTRY_COMPARE(r.frames, QList<quint64>{id});
+        const quint64 afterWork = loader.wakeCount();
+        QVERIFY(afterWork <= 1); // none when the item was queued before the worker slept
+        QTest::qWait(350);
+        QCOMPARE(loader.wakeCount(), afterWork);
+        QVERIFY(loader.stop());
+        QVERIFY(!loader.ThreadRunning());
+    }
+
     void stopMidVideo() {
         // A long video: 400 frames, each held 20 ms, would take 8 s to finish.
         QStringList many;

@@ -2,13 +2,18 @@
 // button, header sorting, the saved column layout, the date controls and the timers.
 #include <QtTest>
 
+#include <optional>
+
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTimer>
 
@@ -325,6 +330,163 @@ private slots:
         QCOMPARE(view.GetSelectedVideoFiles(), QList<TVideoFile*>({red}));
         QCOMPARE(view.selectedVideoFile(), red);
         QCOMPARE(view.lblFilteredVideosCount()->text(), QString("2 videos"));
+    }
+
+    // Until the library is loaded the count shows the wait state, never "0 videos"; the count's
+    // changing width never moves the search row's buttons.
+    void countWaitsForTheLoadAndKeepsTheRowStill() {
+        Library unloaded; // not matched yet: the loader is still at work
+        LibraryView view(nullptr, [this] { return now_; });
+        view.resize(1000, 400);
+        view.setLibrary(&unloaded);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.RefilterNoDelay();
+        QCOMPARE(view.lblFilteredVideosCount()->text(), LibraryView::LoadingText());
+        const auto* search = view.findChild<QPushButton*>("bSearchVideos");
+        const auto* go = view.findChild<QPushButton*>("bFilter_Delayed");
+        const QList<int> before = {search->x(), go->x(), view.chkSearchInTags()->x(), view.edSearch()->width()};
+
+        view.setLibrary(&library_);
+        view.RefilterNoDelay();
+        QCOMPARE(view.lblFilteredVideosCount()->text(), QString("4 videos"));
+        for (const QString& text : {QString("4 videos"), LibraryRows::CountText(1'234'567)}) {
+            view.lblFilteredVideosCount()->setText(text);
+            view.layout()->activate();
+            QCOMPARE((QList<int>{search->x(), go->x(), view.chkSearchInTags()->x(), view.edSearch()->width()}),
+                     before);
+        }
+    }
+
+    // The header's arrow shows how the values run: up for A to Z (a text column's first click),
+    // down for largest first (a number column's first click), and the other way after a second click.
+    void sortArrowShowsTheRowsDirection() {
+        LibraryView view(nullptr, [this] { return now_; });
+        view.setLibrary(&library_);
+        view.RefilterNoDelay();
+        view.resize(1200, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QHeaderView* header = view.lvMainView()->horizontalHeader();
+        // Which way the drawn triangle points: the widths of its dark rows grow towards its base.
+        const auto drawnArrowPointsUp = [header](LibraryColumn column) -> std::optional<bool> {
+            const QImage image = header->grab().toImage();
+            QStyleOptionHeader opt;
+            opt.initFrom(header);
+            opt.state |= QStyle::State_Horizontal;
+            opt.orientation = Qt::Horizontal;
+            opt.rect = QRect(header->sectionViewportPosition(int(column)), 0, header->sectionSize(int(column)),
+                             header->height());
+            const QRect arrow = header->style()->subElementRect(QStyle::SE_HeaderArrow, &opt, header);
+            QList<int> widths;
+            for (int y = arrow.top(); y <= arrow.bottom(); ++y) {
+                int dark = 0;
+                for (int x = arrow.left(); x <= arrow.right(); ++x)
+                    if (qGray(image.pixel(x, y)) < 160) ++dark;
+                if (dark > 0) widths << dark;
+            }
+            if (widths.size() < 2 || widths.first() == widths.last()) return std::nullopt;
+            return widths.first() < widths.last();
+        };
+        struct Step {
+            LibraryColumn column;
+            QString firstRow;
+            bool up;
+        };
+        const QList<Step> steps = {
+            {LibraryColumn::Filename, "blue car.mp4", true},
+            {LibraryColumn::Filename, "tom & jerry.mp4", false},
+            {LibraryColumn::Size, "green bus.mp4", false}, // largest first
+            {LibraryColumn::Size, "blue car.mp4", true},
+        };
+        for (const Step& step : steps) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(int(step.column)) + 5, 5));
+            QCOMPARE(Names(view).first(), step.firstRow);
+            QCOMPARE(view.sortArrowPointsUp(), step.up);
+            QCOMPARE(drawnArrowPointsUp(step.column), std::optional<bool>(step.up));
+        }
+    }
+
+    // After the load the names are ranked on a worker, so the first "Filename" click only
+    // compares numbers; a name changed after the ranking is not sorted by its old rank.
+    void filenameSortIsPreparedAfterTheLoad() {
+        Library library;
+        using BrowseFixtures::Add;
+        Add(library, {.fileName = "delta.mp4"});
+        TVideoFile* renamed = Add(library, {.fileName = "alpha.mp4"});
+        Add(library, {.fileName = "Charlie.mp4"});
+        Add(library, {.fileName = "bravo.mp4"});
+        BrowseFixtures::Match(library);
+        LibraryView view(nullptr, [this] { return now_; });
+        view.setLibrary(&library);
+        QVERIFY(!view.rows().sortKeys().has(LibraryColumn::Filename));
+        view.RefilterNoDelay();
+        QTRY_VERIFY(!view.preparingSort());
+        QVERIFY(view.rows().sortKeys().has(LibraryColumn::Filename));
+        view.lvMainViewColumnClick(LibraryColumn::Filename);
+        QCOMPARE(Names(view), QStringList({"alpha.mp4", "bravo.mp4", "Charlie.mp4", "delta.mp4"}));
+        renamed->FileName = "echo.mp4";
+        view.lvMainViewColumnClick(LibraryColumn::Filename); // descending
+        QCOMPARE(Names(view), QStringList({"echo.mp4", "delta.mp4", "Charlie.mp4", "bravo.mp4"}));
+    }
+
+    // A selection of many scattered rows is painted from one pass over its ranges: the picture
+    // is the table's own, pixel for pixel, focus and current row included.
+    void scatteredSelectionPaintsAsTheTableDoes() {
+        Library library;
+        for (int i = 0; i < 700; ++i)
+            BrowseFixtures::Add(library, {.fileName = QString("clip %1.mp4").arg(i, 3, 10, QChar('0')),
+                                          .size = 1000 + i,
+                                          .length = "00:01:00"});
+        BrowseFixtures::Match(library);
+        LibraryView view(nullptr, [this] { return now_; });
+        view.setLibrary(&library);
+        view.RefilterNoDelay();
+        view.resize(1000, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTableView* list = view.lvMainView();
+        QItemSelection selection;
+        for (int row = 0; row < 700; row += 2)
+            selection.append(QItemSelectionRange(view.model()->index(row, 0), view.model()->index(row, 9)));
+        list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        list->setFocus();
+        list->selectionModel()->setCurrentIndex(view.model()->index(4, 1), QItemSelectionModel::NoUpdate);
+        list->scrollTo(view.model()->index(300, 0));
+        QCoreApplication::processEvents();
+        const QImage fast = list->viewport()->grab().toImage();
+        view.setSelectionPaintThreshold(1'000'000);
+        const QImage table = list->viewport()->grab().toImage();
+        QCOMPARE(fast, table);
+        list->scrollTo(view.model()->index(0, 0));
+        QCoreApplication::processEvents();
+        const QImage tableTop = list->viewport()->grab().toImage();
+        view.setSelectionPaintThreshold(256);
+        QCOMPARE(list->viewport()->grab().toImage(), tableTop);
+    }
+
+    // Home and End go to the first and last row (not along the row), selecting it; with Shift they
+    // extend the selection.
+    void homeAndEndGoToTheFirstAndLastRow() {
+        LibraryView view(nullptr, [this] { return now_; });
+        view.setLibrary(&library_);
+        view.RefilterNoDelay();
+        view.resize(1200, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTableView* list = view.lvMainView();
+        list->setFocus();
+        list->selectionModel()->setCurrentIndex(view.model()->index(1, 3),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTest::keyClick(list, Qt::Key_End);
+        QCOMPARE(list->currentIndex().row(), 3);
+        QCOMPARE(view.GetSelectedVideoFiles(), QList<TVideoFile*>({view.rows().at(3)}));
+        QTest::keyClick(list, Qt::Key_Home);
+        QCOMPARE(list->currentIndex().row(), 0);
+        QCOMPARE(view.GetSelectedVideoFiles(), QList<TVideoFile*>({view.rows().at(0)}));
+        QTest::keyClick(list, Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(view.SelectedRowCount(), 4);
     }
 };
 

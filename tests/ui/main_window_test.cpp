@@ -18,6 +18,7 @@
 #include "app/SettingsBinding.h"
 #include "app/StartupSequence.h"
 #include "app/StatusSurfaces.h"
+#include "app/WindowFrame.h"
 #include "settings/AppContext.h"
 #include "settings/SettingsStore.h"
 #include "scan/ui/LibraryPathsPage.h"
@@ -288,13 +289,52 @@ private slots:
         QVERIFY(QFile::exists(f.window->settings().settingsFilePath()));
     }
 
+    // The stored position is the frame's (title bar included); the frame's top edge comes back
+    // on an available screen area with enough of the window to grab.
+    void framePlacementRule() {
+        const QRect screen(0, 0, 1600, 1000);
+        const QRect right(1600, 0, 1280, 1024);
+        struct Case {
+            const char* name;
+            QRect stored;
+            QList<QRect> available;
+            QRect placed;
+        };
+        const QList<Case> cases = {
+            {"as stored", QRect(30, 40, 700, 500), {screen}, QRect(30, 40, 700, 500)},
+            {"title bar above the top", QRect(-1, -20, 700, 500), {screen}, QRect(-1, 0, 700, 500)},
+            {"below the bottom", QRect(200, 990, 700, 500), {screen}, QRect(200, 950, 700, 500)},
+            {"mostly left of the screen", QRect(-690, 40, 700, 500), {screen}, QRect(-600, 40, 700, 500)},
+            {"off every screen", QRect(5000, 4000, 700, 500), {screen}, QRect(0, 0, 700, 500)},
+            {"larger than the screen", QRect(0, 0, 3000, 2000), {screen}, QRect(0, 0, 1600, 1000)},
+            {"on the second screen", QRect(1700, -30, 700, 500), {screen, right}, QRect(1700, 0, 700, 500)},
+            {"panel at the top", QRect(100, 5, 700, 500), {QRect(0, 32, 1600, 968)}, QRect(100, 32, 700, 500)},
+        };
+        for (const Case& c : cases)
+            QVERIFY2(WindowFrame::Place(c.stored, c.available, screen) == c.placed, c.name);
+    }
+
     void windowPlacementRestored() {
         ScriptedMessages messages;
         Fixture f;
         SettingsStore(f.context.settingsFolder)
             .saveWindowPlacement(QRect(30, 40, 700, 500), false, QRect(0, 0, 800, 800));
         f.window->show();
-        QCOMPARE(f.window->geometry(), QRect(30, 40, 700, 500));
+        QCOMPARE(f.window->frameGeometry().topLeft(), QPoint(30, 40));
+        QCOMPARE(f.window->size(), QSize(700, 500));
+        f.window->move(60, 70);
+        f.window->close();
+        QCOMPARE(SettingsStore(f.context.settingsFolder).loadWindowPlacement().rect, QRect(60, 70, 700, 500));
+    }
+
+    void windowAboveTheScreenComesDown() {
+        ScriptedMessages messages;
+        Fixture f;
+        SettingsStore(f.context.settingsFolder)
+            .saveWindowPlacement(QRect(-1, -20, 700, 500), false, QRect(0, 0, 800, 800));
+        f.window->show();
+        const QRect work = f.window->screen()->availableGeometry();
+        QCOMPARE(f.window->frameGeometry().top(), work.top());
     }
 
     void windowOffEveryScreenComesBack() {
@@ -304,7 +344,17 @@ private slots:
             .saveWindowPlacement(QRect(5000, 4000, 700, 500), false, QRect(0, 0, 800, 800));
         f.window->show();
         const QRect work = f.window->screen()->availableGeometry();
-        QVERIFY(work.intersects(f.window->geometry()));
+        QVERIFY(work.contains(f.window->frameGeometry().topLeft()));
+    }
+
+    // The first start fills the work area as a maximised window, so the desktop keeps the title
+    // bar on the screen.
+    void firstStartFillsTheWorkArea() {
+        ScriptedMessages messages;
+        Fixture f;
+        f.window->show();
+        QVERIFY(f.window->isMaximized());
+        QVERIFY(f.window->screen()->availableGeometry().contains(f.window->frameGeometry().topLeft()));
     }
 
     void statusSurfaces() {

@@ -38,7 +38,8 @@ FramesPage::FramesPage(QWidget* parent) : QWidget(parent) {
     l->addLayout(bar);
     fpFramesTab_ = new FlowPanel;
     fpFramesTab_->setObjectName(QStringLiteral("fpFramesTab"));
-    l->addWidget(FlowPanel::InScrollArea(fpFramesTab_, this), 1);
+    scrollBox_ = FlowPanel::InScrollArea(fpFramesTab_, this);
+    l->addWidget(scrollBox_, 1);
     connect(bShowFrames_, &QPushButton::clicked, this, &FramesPage::bShowFramesClick);
     connect(bClearFrames_, &QPushButton::clicked, this, &FramesPage::bClearFramesClick);
 }

@@ -15,6 +15,7 @@ class FlowPanel;
 class Library;
 class QCheckBox;
 class QPushButton;
+class QScrollArea;
 class TFrameX;
 class ThumbnailLoaders;
 
@@ -46,6 +47,9 @@ public:
     QPushButton* bClearFrames() const { return bClearFrames_; }
     FlowPanel* fpFramesTab() const { return fpFramesTab_; }
 
+    // The vertically scrolling box around the thumbnails (the window routes the wheel to it).
+    QScrollArea* scrollBox() const { return scrollBox_; }
+
 signals:
     void statusText(int panel, const QString& text);
     void frameClicked(const QString& frameFn);
@@ -69,4 +73,5 @@ private:
     QPushButton* bShowFrames_;
     QPushButton* bClearFrames_;
     FlowPanel* fpFramesTab_;
+    QScrollArea* scrollBox_ = nullptr;
 };

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <random>
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFontMetrics>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -21,8 +25,10 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "browse/DateRange.h"
+#include "browse/LibrarySorter.h"
 #include "browse/ui/LibraryTableModel.h"
 #include "library/Library.h"
 #include "settings/SettingsStore.h"
@@ -31,6 +37,100 @@
 namespace {
 constexpr int kSearchDelayMs = 500;
 constexpr int kSelectDelayMs = 300;
+
+// The list of files: Home and End go to the first and last row (a table would move along the
+// current row, which shows nothing here since whole rows are selected).
+class LibraryTable : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        if (action == MoveHome || action == MoveEnd) modifiers |= Qt::ControlModifier;
+        return QTableView::moveCursor(action, modifiers);
+    }
+
+    // The table asks the selection model about every cell it paints, and the model scans all of
+    // its ranges each time: with a scattered selection of 46,000 rows (25,000 ranges) one paint
+    // took 42 ms, paid again at every scroll step. With many ranges the selected rows are
+    // marked once per selection change and the cells are drawn as the table draws them (no
+    // spans, no grid here).
+public:
+    void watchSelection() {
+        const auto stale = [this] { marksValid_ = false; };
+        connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, stale);
+        connect(model(), &QAbstractItemModel::modelReset, this, stale);
+        connect(model(), &QAbstractItemModel::layoutChanged, this, stale);
+        connect(model(), &QAbstractItemModel::rowsInserted, this, stale);
+        connect(model(), &QAbstractItemModel::rowsRemoved, this, stale);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!marksValid_) {
+            marksValid_ = true;
+            const QItemSelection selection = selectionModel() ? selectionModel()->selection() : QItemSelection();
+            rangeCount_ = selection.size();
+            marks_.clear();
+            if (rangeCount_ >= manyRanges && model()) {
+                marks_.assign(size_t(model()->rowCount(rootIndex())), 0);
+                for (const QItemSelectionRange& r : selection)
+                    for (int row = std::max(0, r.top()); row <= r.bottom() && row < int(marks_.size()); ++row)
+                        marks_[size_t(row)] = 1;
+            }
+        }
+        if (rangeCount_ < manyRanges || marks_.empty() || showGrid()) {
+            QTableView::paintEvent(event);
+            return;
+        }
+        const QRect area = event->rect();
+        int first = rowAt(area.top());
+        int last = rowAt(area.bottom());
+        if (first < 0) return;
+        if (last < 0 || last >= int(marks_.size())) last = int(marks_.size()) - 1;
+        QPainter painter(viewport());
+        QStyleOptionViewItem base;
+        initViewItemOption(&base);
+        const QModelIndex current = currentIndex();
+        const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+        const QHeaderView* header = horizontalHeader();
+        for (int row = first; row <= last; ++row) {
+            if (isRowHidden(row)) continue;
+            const int y = rowViewportPosition(row);
+            const int h = rowHeight(row);
+            for (int visual = 0; visual < header->count(); ++visual) {
+                const int column = header->logicalIndex(visual);
+                if (header->isSectionHidden(column)) continue;
+                const QRect rect(columnViewportPosition(column), y, columnWidth(column), h);
+                if (!area.intersects(rect)) continue;
+                const QModelIndex index = model()->index(row, column, rootIndex());
+                QStyleOptionViewItem opt = base;
+                opt.rect = rect;
+                if (marks_[size_t(row)]) opt.state |= QStyle::State_Selected;
+                if (opt.state & QStyle::State_Enabled) {
+                    const bool enabled = model()->flags(index) & Qt::ItemIsEnabled;
+                    if (!enabled) opt.state &= ~QStyle::State_Enabled;
+                    opt.palette.setCurrentColorGroup(enabled ? QPalette::Normal : QPalette::Disabled);
+                }
+                if (focus && index == current) opt.state |= QStyle::State_HasFocus;
+                style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &opt, &painter, this);
+                itemDelegateForIndex(index)->paint(&painter, opt, index);
+            }
+        }
+    }
+
+public:
+    // From how many selection ranges the rows are marked (a test sets it).
+    qsizetype manyRanges = 256;
+    bool marksValid_ = false;
+
+private:
+    std::vector<char> marks_;
+    qsizetype rangeCount_ = 0;
+};
+
+// The widest count the label is sized for, so the search row does not move as it changes.
+constexpr qsizetype kWidestCount = 9'999'999;
 } // namespace
 
 LibraryView::LibraryView(QWidget* parent, Clock clock) : QWidget(parent), clock_(std::move(clock)) {
@@ -61,9 +161,16 @@ void LibraryView::buildControls() {
     chkSearchInTags_ = new QCheckBox(QStringLiteral("Also search in tags"), this);
     chkSearchInTags_->setObjectName(QStringLiteral("chkSearchInTags"));
     chkSearchInTags_->setChecked(true);
-    lblFilteredVideosCount_ = new QLabel(QStringLiteral("0 videos"), this);
+    // Until the library has been loaded and filtered, the count says so rather than "0 videos".
+    lblFilteredVideosCount_ = new QLabel(LoadingText(), this);
     lblFilteredVideosCount_->setObjectName(QStringLiteral("lblFilteredVideosCount"));
     lblFilteredVideosCount_->setTextFormat(Qt::PlainText);
+    {
+        const QFontMetrics fm(lblFilteredVideosCount_->font());
+        lblFilteredVideosCount_->setMinimumWidth(
+            std::max(fm.horizontalAdvance(LibraryRows::CountText(kWidestCount)), fm.horizontalAdvance(LoadingText())) +
+            4);
+    }
 
     videoDateTimeFrom_ = new QDateEdit(this);
     videoDateTimeTo_ = new QDateEdit(this);
@@ -104,9 +211,10 @@ void LibraryView::buildControls() {
     sliderLayout->addWidget(slideBar1_);
     sliderLayout->addWidget(slideBar2_);
 
-    lvMainView_ = new QTableView(this);
+    lvMainView_ = new LibraryTable(this);
     lvMainView_->setObjectName(QStringLiteral("lvMainView"));
     lvMainView_->setModel(model_);
+    static_cast<LibraryTable*>(lvMainView_)->watchSelection();
     lvMainView_->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvMainView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvMainView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -210,6 +318,7 @@ void LibraryView::buildControls() {
 void LibraryView::setLibrary(Library* library) {
     model_->beginRowsChange();
     library_ = library;
+    ++libraryGeneration_;
     selectedRecordId_.clear();
     setCurrentVideoSilently(nullptr);
     if (!library_) rows_ = LibraryRows();
@@ -244,6 +353,8 @@ void LibraryView::RefilterNoDelay() {
     }
     RestoreSelectionEx();
     if (passed) {
+        lblFilteredVideosCount_->setText(LibraryRows::CountText(rows_.count()));
+        prepareFilenameSort();
         const int first = firstSelectedRow();
         TVideoFile* file = first >= 0 ? rows_.at(first) : nullptr;
         if (file && file == previous) {
@@ -259,8 +370,31 @@ void LibraryView::RefilterNoDelay() {
             timerSelectVideo_->stop();
         }
     }
-    lblFilteredVideosCount_->setText(LibraryRows::CountText(rows_.count()));
     emit refiltered();
+}
+
+void LibraryView::prepareFilenameSort() {
+    // Measured on 100,000 files: the first sort by name spent about 200 ms making collation
+    // keys, all of it on the window thread; ranked ahead, the click compares integers.
+    if (preparingSort_ || !library_ || rows_.sortKeys().has(LibraryColumn::Filename)) return;
+    std::vector<const TVideoFile*> files;
+    files.reserve(library_->videoFilesAr().size());
+    for (const auto& f : library_->videoFilesAr())
+        files.push_back(f.get());
+    auto snapshot = std::make_shared<const LibrarySorter::TextSnapshot>(
+        LibrarySorter::SnapshotTexts(LibraryColumn::Filename, files));
+    preparingSort_ = true;
+    auto* watcher = new QFutureWatcher<std::vector<qint64>>(this);
+    const quint64 generation = libraryGeneration_;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, snapshot, generation] {
+        watcher->deleteLater();
+        preparingSort_ = false;
+        // Ranks of files that changed or went meanwhile are never used: the cache checks each
+        // row's text before it trusts a rank.
+        if (generation == libraryGeneration_ && !rows_.sortKeys().has(LibraryColumn::Filename))
+            rows_.sortKeys().store(*snapshot, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([snapshot] { return LibrarySorter::RankSnapshot(*snapshot); }));
 }
 
 void LibraryView::bSearchVideosClick() {
@@ -296,8 +430,27 @@ void LibraryView::updateSortIndicator() {
         return;
     }
     header->setSortIndicatorShown(true);
-    header->setSortIndicator(int(*rows_.sortColumn()),
-                             rows_.sortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+    // The arrow shows how the values run down the rows, not which click this was: a column's
+    // first click is its natural order, which is largest first for the number columns. The
+    // header draws Qt::AscendingOrder as a downward arrow; an upward arrow reads as A to Z.
+    const LibraryColumn column = *rows_.sortColumn();
+    const bool valuesAscending = LibrarySorter::NaturalOrderIsAscending(column) != rows_.sortDescending();
+    header->setSortIndicator(int(column), valuesAscending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+bool LibraryView::sortArrowPointsUp() const {
+    const QHeaderView* header = lvMainView_->horizontalHeader();
+    return header->isSortIndicatorShown() && header->sortIndicatorOrder() == Qt::DescendingOrder;
+}
+
+void LibraryView::setSelectionPaintThreshold(qsizetype ranges) {
+    auto* table = static_cast<LibraryTable*>(lvMainView_);
+    table->manyRanges = ranges;
+    table->marksValid_ = false;
+}
+
+QString LibraryView::LoadingText() {
+    return QStringLiteral("Loading library...");
 }
 
 QAction* LibraryView::addRowAction(const QString& objectName, const QString& text, RowRule rule,

@@ -51,6 +51,17 @@ public:
     // The header click on a column (the same column again reverses the order).
     void lvMainViewColumnClick(LibraryColumn column);
 
+    // True while the file names are being ranked ahead of the first "Filename" sort.
+    bool preparingSort() const { return preparingSort_; }
+
+    // Whether the header's sort arrow points up (the values run from smallest, or A, at the top).
+    bool sortArrowPointsUp() const;
+    // Test seam: from how many selection ranges the list marks the painted rows in one pass
+    // instead of asking the selection for every cell (256).
+    void setSelectionPaintThreshold(qsizetype ranges);
+    // The count label's text until the first filter pass over a loaded library.
+    static QString LoadingText();
+
     // Remembers the files of the selected rows; selects exactly the rows of those files again
     // (without selection events), focusing and showing the first.
     void SaveSelectionEx();
@@ -152,6 +163,9 @@ private:
     void rebuildColumns(const QList<ColumnSpec>& layout);
     void captureColumns();
     void selectRandomRow();
+    // Ranks the file names on a worker once the library is loaded, so that the first click on
+    // "Filename" does not make collation keys on the window thread.
+    void prepareFilenameSort();
     void updateSortIndicator();
     QDateTime now() const;
 
@@ -168,6 +182,8 @@ private:
     TVideoEntry* selectedVideoEntry_ = nullptr;
     std::function<bool()> busyCheck_;
     bool restoring_ = false;
+    quint64 libraryGeneration_ = 0;
+    bool preparingSort_ = false;
     bool rebuildingColumns_ = false;
 
     QStringList edColumns_;

@@ -47,7 +47,8 @@ VideosPage::VideosPage(QWidget* parent) : QWidget(parent) {
     fpFramesVTab_->setObjectName(QStringLiteral("fpFramesVTab"));
     fpFramesVTab_->setMargins(3, 3, 10, 3);
     fpFramesVTab_->setSpacing(10);
-    l->addWidget(FlowPanel::InScrollArea(fpFramesVTab_, this), 1);
+    scrollBox_ = FlowPanel::InScrollArea(fpFramesVTab_, this);
+    l->addWidget(scrollBox_, 1);
     connect(btnShuffleVideos_, &QPushButton::clicked, this, [this] { ShowVideoPreviews(true); });
     connect(btnClearFramesV2_, &QPushButton::clicked, this, &VideosPage::btnClearFramesV2Click);
     for (QRadioButton* rb : std::as_const(sizes_))

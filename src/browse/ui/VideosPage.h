@@ -11,6 +11,7 @@ class FlowPanel;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QRadioButton;
 class TFrameV;
 class ThumbnailLoaders;
@@ -44,6 +45,9 @@ public:
     QPushButton* btnShuffleVideos() const { return btnShuffleVideos_; }
     QRadioButton* sizeButton(int size) const;
 
+    // The vertically scrolling box around the thumbnails (the window routes the wheel to it).
+    QScrollArea* scrollBox() const { return scrollBox_; }
+
 signals:
     void statusText(int panel, const QString& text);
     void previewClicked(const QString& frameShownFn);
@@ -65,4 +69,5 @@ private:
     QPushButton* btnShuffleVideos_;
     QPushButton* btnClearFramesV2_;
     FlowPanel* fpFramesVTab_;
+    QScrollArea* scrollBox_ = nullptr;
 };

@@ -1,6 +1,7 @@
 // The player's navigation and user-frame commands: slider, steps, picture size, snapshot and
 // video mark. Part of PlayerController.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include <QAction>
@@ -10,6 +11,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 
 #include "frames/OpenVideo.h"
@@ -115,7 +117,13 @@ void PlayerController::adjustVideoHeight() {
     if (size.width() <= 0 || size.height() <= 0) return;
     const int width = area_->surface->width();
     area_->surface->setMinimumSize(0, 0);
-    area_->surface->setFixedHeight(int(std::trunc(double(width) * size.height() / size.width())));
+    // A portrait video at the area's width would be taller than the screen and push the
+    // window's bottom (strips, status bar) off it: the picture box grows only into the room
+    // the window has left on its screen, and the engine fits the picture inside it.
+    const QScreen* screen = window_.screen();
+    const int room = screen ? screen->availableGeometry().height() - window_.frameGeometry().height() : INT_MAX / 2;
+    const int limit = std::max(120, area_->surface->height() + room);
+    area_->surface->setFixedHeight(std::min(limit, int(std::trunc(double(width) * size.height() / size.width()))));
 }
 
 void PlayerController::ResizeVideo(double factor) {

@@ -248,14 +248,35 @@ void LibraryPathsPage::setRows(const QList<LibraryPathRow>& rows) {
 
 void LibraryPathsPage::loadFrom(const SettingsStore& store) {
     if (!store.hasValue(SettingsKeys::MonitorPaths)) return; // keep the design value
-    setRows(LibraryPaths::FromListViewRows(store.listViewRows(SettingsKeys::MonitorPaths),
-                                           GetDefaultVideoExtensions()));
+    storedRows_ = store.listViewRows(SettingsKeys::MonitorPaths);
+    storedParsed_ = LibraryPaths::FromListViewRows(storedRows_, GetDefaultVideoExtensions());
+    setRows(storedParsed_);
     for (const LibraryPathRow& r : std::as_const(rows_))
         if (!r.valid) Messages::ShowInfo(QStringLiteral("Invalid entry in MonitorPaths"));
 }
 
 void LibraryPathsPage::saveTo(SettingsStore& store) const {
-    store.setListViewRows(SettingsKeys::MonitorPaths, LibraryPaths::ToListViewRows(rows_));
+    QList<ListViewRow> out;
+    QList<bool> used(storedParsed_.size(), false);
+    for (const LibraryPathRow& row : rows_) {
+        ListViewRow written = LibraryPaths::ToListViewRow(row);
+        for (qsizetype i = 0; i < storedParsed_.size(); ++i) {
+            if (used[i] || storedParsed_[i] != row) continue;
+            // A row the user left alone keeps its check mark and its mask texts as typed
+            // ("*.mp4;*.mkv" is not rewritten as "*.mp4; *.mkv").
+            used[i] = true;
+            const ListViewRow& stored = storedRows_[i];
+            written.checked = stored.checked;
+            written.selected = stored.selected;
+            for (int k = 0; k < 2 && k < written.subItems.size() && k < stored.subItems.size(); ++k)
+                if (!stored.subItems[k].isEmpty() &&
+                    LibraryPaths::SplitMaskItems(stored.subItems[k]) == LibraryPaths::SplitMaskItems(written.subItems[k]))
+                    written.subItems[k] = stored.subItems[k];
+            break;
+        }
+        out << written;
+    }
+    store.setListViewRows(SettingsKeys::MonitorPaths, out);
 }
 
 int LibraryPathsPage::selectedRow() const {

@@ -104,6 +104,10 @@ private:
     void centreEditor();
 
     QList<LibraryPathRow> rows_;
+    // The rows as the settings file had them, and as read: a row the user did not change is
+    // written back with its stored check mark and mask texts.
+    QList<ListViewRow> storedRows_;
+    QList<LibraryPathRow> storedParsed_;
     std::function<QString()> defaultExtensions_;
     QFutureWatcher<Preview> preview_;
 };
