@@ -34,13 +34,25 @@ int expectedFrame(qint64 position) {
     return int(std::min<qint64>(position / kFrame, kLastFrame));
 }
 
-// How many pictures a VLC grab may be off, as measured on these clips (25 fps, a keyframe a
-// second, H.264 with two B-frames except the AVI's MPEG-4 part 2).
+// How many pictures a VLC grab may be off, as measured on these clips (25 fps, H.264 with two
+// B-frames and a keyframe at most every second, in fact every 16 pictures where x264 sees the
+// numbered pattern change wholesale; the AVI's MPEG-4 part 2 without B-frames).
 int vlcBound(const QString& file) {
     if (file.endsWith(".avi")) return 0;
     if (file.endsWith(".mkv")) return 1;
     if (file.endsWith(".mp4")) return 2;
-    return kFps; // MPEG-TS: libVLC starts near a keyframe, up to a second away
+    return kFps; // MPEG-TS: libVLC shows the first keyframe after where its search lands
+}
+
+// How many of the 29 VLC grabs must be exact, a few below what was measured on these clips
+// (AVI 28 to 29, MKV 24 to 25, MP4 15; MPEG-TS 1 to 2), so that a loaded machine's slipped
+// picture does not fail the run. MKV gave 14 to 15 while libVLC's decoder lost every second
+// B-frame after a start.
+int vlcExactFloor(const QString& file) {
+    if (file.endsWith(".avi")) return 25;
+    if (file.endsWith(".mkv")) return 20;
+    if (file.endsWith(".mp4")) return 12;
+    return 0;
 }
 
 // A still picture of known geometry: a 4-line blue band at the top, a green one from the
@@ -205,6 +217,11 @@ private slots:
                 worst <= bound,
                 qPrintable(
                     QString("%1 pictures off, bound %2: %3").arg(worst).arg(bound).arg(misses.join(", "))));
+            QVERIFY2(exact >= vlcExactFloor(file),
+                     qPrintable(QString("%1 exact, at least %2 expected: %3")
+                                    .arg(exact)
+                                    .arg(vlcExactFloor(file))
+                                    .arg(misses.join(", "))));
             return;
         }
         QVERIFY2(misses.isEmpty(), qPrintable(misses.join(", ")));
@@ -308,6 +325,46 @@ private slots:
         QCOMPARE(warnings.size(), 1);
         QVERIFY2(warnings.first().contains("junk.mp4") && warnings.first().contains(error),
                  qPrintable(warnings.first()));
+    }
+
+    // Playing on after a grab shows every picture: libVLC 3 with its decoder's "hurry up"
+    // turned off dropped every second B-frame after a start time (the same loss took the
+    // picture asked for when it was one).
+    void vlcPlaysEveryPictureAfterAGrab() {
+        if (!VlcEngine::IsAvailable()) QSKIP("libVLC is not available");
+        VlcEngine engine(false);
+        QString error;
+        QVERIFY2(engine.Open(clip("clip.mkv"), QDeadlineTimer(4000), &error), qPrintable(error));
+        QVERIFY2(!engine.Grab(26 * kFrame, QDeadlineTimer(10000), nullptr, &error).isNull(), qPrintable(error));
+        std::mutex mutex;
+        QList<int> shown;
+        connect(
+            engine.Surface(), &VideoSurface::pictureChanged, this,
+            [&] {
+                const int number = ReadFrameNumber(engine.Surface()->Picture());
+                std::lock_guard lock(mutex);
+                if (shown.isEmpty() || shown.last() != number) shown << number;
+            },
+            Qt::DirectConnection);
+        engine.Play();
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            std::lock_guard lock(mutex);
+            return shown.size() >= 30 || (!shown.isEmpty() && shown.last() >= kLastFrame);
+        }(), 15000);
+        engine.Pause();
+        disconnect(engine.Surface(), nullptr, this, nullptr);
+        std::lock_guard lock(mutex);
+        // A loaded machine may make libVLC skip a late picture now and then; the fault lost
+        // one picture in three.
+        int gaps = 0;
+        for (int i = 1; i < shown.size(); ++i)
+            if (shown[i] != shown[i - 1] + 1) ++gaps;
+        QVERIFY2(gaps <= 2, qPrintable(QString("%1 gaps: %2").arg(gaps).arg([&] {
+                                           QStringList numbers;
+                                           for (int n : shown)
+                                               numbers << QString::number(n);
+                                           return numbers.join(' ');
+                                       }())));
     }
 
     // Positions at or after the last picture give the last picture, also where libVLC ends

@@ -76,9 +76,13 @@ bool isHardwareSurface(const char* chroma) {
 
 libvlc_instance_t* vlcInstance() {
     static libvlc_instance_t* instance = [] {
+        // libVLC's own decoder "hurry up" stays on (its default): turned off, libVLC 3 leaves
+        // the decoder skipping non-reference pictures after the pictures it decodes on the way
+        // to a start time, so every second B-frame went missing after a grab's start (and the
+        // picture asked for with it when it was one).
         const char* args[] = {"--intf=dummy", "--no-video-title-show", "--no-stats", "--no-snapshot-preview",
                               "--no-osd", "--no-sub-autodetect-file", "--no-xlib", "--no-media-library",
-                              "--no-drop-late-frames", "--no-skip-frames", "--no-avcodec-hurry-up",
+                              "--no-drop-late-frames", "--no-skip-frames",
                               // Grabs and the player decode in software: a graphics device
                               // is neither needed nor probed.
                               "--avcodec-hw=none"};
