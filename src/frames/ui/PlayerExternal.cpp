@@ -79,7 +79,11 @@ void PlayerController::bLaunchPlayerClick(bool fromLibrary) {
 
 void PlayerController::OpenInExternalPlayer(const QString& path, double seconds) {
     QLineEdit* edit = playerPathEdit(window_);
-    const QString program = ExternalPlayer::ResolveProgram(edit ? edit->text() : QString());
+    const QString configured = edit ? edit->text() : QString();
+    // In VLC mode the external player is VLC whenever it is installed; a setting naming
+    // nothing that runs is replaced by VLC when there is one.
+    const QString program = ExternalPlayer::ChooseProgram(configured, IsVlcMode(engine_.get()));
+    if (edit && ExternalPlayer::ResolveProgram(configured).isEmpty() && !program.isEmpty()) edit->setText(program);
     if (program.isEmpty()) {
         Messages::ShowInfo(QStringLiteral("External media player not defined"));
         window_.openSettings(SettingsPageId::ExternalTools);
