@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "frames/engines/FfmpegSound.h"
 #include "frames/engines/PlayerVolume.h"
 #include "frames/engines/VideoEngine.h"
 #include "support/MediaFixtures.h"
@@ -179,6 +180,34 @@ private slots:
             qInfo("picture minus sound: %+.1f ms", offset);
             QVERIFY2(std::abs(offset) < 150, qPrintable(QStringLiteral("picture %1 ms after the sound").arg(offset)));
         }
+    }
+
+    // The FFmpeg engine's sound output after its ring ran dry (a decoder starved under load):
+    // the sink stops pulling when it finds the ring empty, and must start again when sound
+    // arrives, or playback stalls for good with the clock stopped.
+    void soundResumesAfterUnderrun() {
+        std::unique_ptr<FfmpegSound> sound = FfmpegSound::Open(100);
+        QVERIFY(sound);
+        const qint64 perMs = qint64(FfmpegSound::kSampleRate) * FfmpegSound::kBytesPerFrame / 1000;
+        const QByteArray tone = [&] {
+            QByteArray b(int(perMs * 300), Qt::Uninitialized);
+            auto* p = reinterpret_cast<qint16*>(b.data());
+            for (int i = 0; i < b.size() / 4; ++i)
+                p[2 * i] = p[2 * i + 1] = qint16(16384 * std::sin(2 * M_PI * 1000.0 * i / FfmpegSound::kSampleRate));
+            return b;
+        }();
+        QCOMPARE(sound->Push(tone.constData(), tone.size()), qint64(tone.size()));
+        sound->Begin();
+        QTRY_VERIFY_WITH_TIMEOUT(sound->Buffered() == 0, 10000);
+        QTest::qWait(1000); // the sink found the ring empty and played out what it held
+        const qint64 before = sound->PlayedUs();
+        QVERIFY2(before >= 50000, qPrintable(QString::number(before)));
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(sound->Push(tone.constData(), tone.size()), qint64(tone.size()));
+        QTRY_VERIFY_WITH_TIMEOUT(sound->Buffered() == 0, 10000);
+        QTest::qWait(1000);
+        QVERIFY2(sound->PlayedUs() >= before + 400000,
+                 qPrintable(QStringLiteral("played %1 us, then %2 us").arg(before).arg(sound->PlayedUs())));
     }
 
     // libVLC opens a new sound stream after a seek while paused: it gets the slider's volume too.

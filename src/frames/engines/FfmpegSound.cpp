@@ -28,13 +28,21 @@ constexpr qint64 kBytesPerSecond = qint64(FfmpegSound::kSampleRate) * FfmpegSoun
 AudioRing::AudioRing(qint64 capacity) : data_(size_t(std::max<qint64>(capacity, 1))) {}
 
 qint64 AudioRing::Push(const char* data, qint64 size) {
-    std::lock_guard lock(mutex_);
-    const size_t n = std::min(size_t(std::max<qint64>(size, 0)), data_.size() - fill_);
-    size_t tail = (head_ + fill_) % data_.size();
-    const size_t first = std::min(n, data_.size() - tail);
-    memcpy(data_.data() + tail, data, first);
-    memcpy(data_.data(), data + first, n - first);
-    fill_ += n;
+    bool wasEmpty;
+    size_t n;
+    {
+        std::lock_guard lock(mutex_);
+        n = std::min(size_t(std::max<qint64>(size, 0)), data_.size() - fill_);
+        const size_t tail = (head_ + fill_) % data_.size();
+        const size_t first = std::min(n, data_.size() - tail);
+        memcpy(data_.data() + tail, data, first);
+        memcpy(data_.data(), data + first, n - first);
+        wasEmpty = fill_ == 0;
+        fill_ += n;
+    }
+    // A sink that found the ring empty stops pulling until it hears of new data (queued to
+    // the sound thread).
+    if (wasEmpty && n > 0) emit readyRead();
     return qint64(n);
 }
 
