@@ -14,6 +14,8 @@ PACKAGES=(
   # the update and feedback tests make a CA and run a local HTTPS server with these
   openssl python3
   xvfb xauth x11-apps imagemagick valgrind
+  # the player's sound is measured on a private sound server with a null sink
+  pulseaudio pulseaudio-utils
   lintian desktop-file-utils appstream
 )
 

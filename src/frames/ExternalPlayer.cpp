@@ -34,6 +34,17 @@ QString ResolveProgram(const QString& configured) {
     return QStandardPaths::findExecutable(text);
 }
 
+QString VlcProgram() {
+    return QStandardPaths::findExecutable(QStringLiteral("vlc"));
+}
+
+QString ChooseProgram(const QString& configured, bool vlcMode) {
+    const QString vlc = VlcProgram();
+    if (vlcMode && !vlc.isEmpty()) return vlc;
+    const QString program = ResolveProgram(configured);
+    return program.isEmpty() ? vlc : program;
+}
+
 QStringList Arguments(const QString& program, const QString& path, double seconds) {
     const QString name = QFileInfo(program).fileName().toLower();
     const QString file = QFileInfo(path).absoluteFilePath();

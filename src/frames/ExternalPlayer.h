@@ -12,6 +12,12 @@ QString DefaultPlayer();
 // The program to run for the "Media player location:" text: an existing file, or a name
 // found on PATH; empty when neither.
 QString ResolveProgram(const QString& configured);
+// The vlc program on PATH (full path), else empty.
+QString VlcProgram();
+// The program a launch runs: in VLC mode vlc whenever it is on PATH, whatever the setting
+// holds; otherwise the setting (ResolveProgram), and vlc when the setting names nothing that
+// can run. Empty when there is none.
+QString ChooseProgram(const QString& configured, bool vlcMode);
 // The arguments for program (path or name) to play path from seconds, in the player's own
 // syntax: VLC "--start-time=SECONDS" (whole seconds), mpv "--start=SECONDS.mmm", any other
 // program the file alone. The file always comes last and as an absolute path, so a name

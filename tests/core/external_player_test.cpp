@@ -72,6 +72,47 @@ private slots:
         QCOMPARE(ExternalPlayer::DefaultPlayer(), bin_ + "/vlc");
     }
 
+    // In VLC mode vlc on PATH is the player whatever the setting holds; otherwise the setting,
+    // and vlc only in place of a setting that names nothing that runs.
+    void chooseProgram_data() {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<bool>("vlcMode");
+        QTest::addColumn<bool>("vlcOnPath");
+        QTest::addColumn<QString>("expected"); // a name in bin/, or "" for none
+        QTest::newRow("VLC mode, mpv set") << "mpv" << true << true << "vlc";
+        QTest::newRow("VLC mode, full path set") << "$bin/celluloid" << true << true << "vlc";
+        QTest::newRow("FFmpeg mode, mpv set") << "mpv" << false << true << "mpv";
+        QTest::newRow("FFmpeg mode, missing set") << "$bin/none" << false << true << "vlc";
+        QTest::newRow("FFmpeg mode, nothing set") << "" << false << true << "vlc";
+        QTest::newRow("VLC mode without vlc, mpv set") << "mpv" << true << false << "mpv";
+        QTest::newRow("VLC mode without vlc, missing set") << "$bin/none" << true << false << "";
+    }
+    void chooseProgram() {
+        QFETCH(QString, configured);
+        QFETCH(bool, vlcMode);
+        QFETCH(bool, vlcOnPath);
+        QFETCH(QString, expected);
+        configured.replace("$bin", bin_);
+        const QString vlc = bin_ + "/vlc";
+        const QString hidden = bin_ + "/vlc.off";
+        if (!vlcOnPath) QVERIFY(QFile::rename(vlc, hidden));
+        const QString chosen = ExternalPlayer::ChooseProgram(configured, vlcMode);
+        if (!vlcOnPath) QVERIFY(QFile::rename(hidden, vlc));
+        QCOMPARE(chosen, expected.isEmpty() ? QString() : bin_ + "/" + expected);
+    }
+
+    // The whole launch in VLC mode with another player set: vlc gets the start in its syntax.
+    void vlcModeLaunchesVlc() {
+        const QString video = dir_.filePath("-clip 'a'.mkv");
+        const QString out = dir_.filePath("argv-" + QString::number(++runs_));
+        qputenv("FAKE_PLAYER_OUT", QFile::encodeName(out));
+        const QString program = ExternalPlayer::ChooseProgram("mpv", true);
+        QString error;
+        QVERIFY2(ExternalPlayer::Start(program, video, 83.5, &error), qPrintable(error));
+        QCOMPARE(waitForFile(out), QFile::encodeName(bin_ + "/vlc") + '\0' + "--start-time=83" + '\0' +
+                                       QFile::encodeName(video) + '\0');
+    }
+
     void argvOfHostileNames_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("name");

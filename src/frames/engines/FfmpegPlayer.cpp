@@ -1,7 +1,5 @@
 #include "frames/engines/FfmpegPlayer.h"
 
-#include "frames/engines/PlayerVolume.h"
-
 #include <chrono>
 
 extern "C" {
@@ -13,24 +11,21 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
 #include <QDateTime>
 #include <QImage>
-#include <QMediaDevices>
-#include <QMetaObject>
 
 #include "frames/SwsPictures.h"
 #include "frames/engines/FfmpegInput.h"
+#include "frames/engines/FfmpegSound.h"
 #include "frames/engines/VideoEngine.h"
 
 namespace {
 
-constexpr int kChannels = 2;
-constexpr int kBytesPerFrame = kChannels * 2; // interleaved 16-bit stereo
-constexpr qint64 kMaxBufferedMs = 500;
+constexpr int kBytesPerFrame = FfmpegSound::kBytesPerFrame;
 constexpr size_t kMaxQueuedPictures = 4;
+// Video packets read ahead while the sound buffers fill (compressed, so cheap to hold); the
+// pictures are decoded from them only a few at a time.
+constexpr size_t kMaxQueuedPackets = 600;
 constexpr AVRational kTicks{1, 10000000};
 
 qint64 nowMs() {
@@ -38,34 +33,6 @@ qint64 nowMs() {
 }
 
 } // namespace
-
-void AudioRing::Push(const char* data, qint64 size) {
-    std::lock_guard lock(mutex_);
-    data_.append(data, size);
-}
-
-void AudioRing::Clear() {
-    std::lock_guard lock(mutex_);
-    data_.clear();
-}
-
-qint64 AudioRing::Buffered() const {
-    std::lock_guard lock(mutex_);
-    return data_.size();
-}
-
-qint64 AudioRing::bytesAvailable() const {
-    return Buffered() + QIODevice::bytesAvailable();
-}
-
-qint64 AudioRing::readData(char* data, qint64 maxSize) {
-    std::lock_guard lock(mutex_);
-    const qint64 n = std::min<qint64>(maxSize, data_.size());
-    memcpy(data, data_.constData(), size_t(n));
-    data_.remove(0, n);
-    consumed_ += n;
-    return n;
-}
 
 FfmpegPlayer::FfmpegPlayer(const QString& path, qint64 start, int volume, bool withAudio,
                            VideoSurface* surface, int64_t originPts)
@@ -77,19 +44,10 @@ FfmpegPlayer::~FfmpegPlayer() {
 }
 
 void FfmpegPlayer::Start() {
-    // The sink lives on this object's thread (it needs that thread's event loop); it pulls
-    // from the ring that the decode thread fills.
-    if (withAudio_ && !QMediaDevices::defaultAudioOutput().isNull()) {
-        QAudioFormat format;
-        format.setSampleRate(48000);
-        format.setChannelCount(kChannels);
-        format.setSampleFormat(QAudioFormat::Int16);
-        sink_ = new QAudioSink(QMediaDevices::defaultAudioOutput(), format, this);
-        sink_->setVolume(PlayerVolume::Gain(volume_));
-        sink_->setBufferSize(48000 * kBytesPerFrame / 10);
-        ring_.open(QIODevice::ReadOnly);
-        sampleRate_ = 48000;
-    }
+    // The sound output runs on a thread of its own and pulls from a ring the decode thread
+    // fills, so a busy window does not starve it.
+    if (withAudio_) sound_ = FfmpegSound::Open(volume_);
+    if (sound_) sampleRate_ = FfmpegSound::kSampleRate;
     wallStartMs_ = nowMs();
     thread_ = std::thread([this] { Run(); });
 }
@@ -97,24 +55,17 @@ void FfmpegPlayer::Start() {
 void FfmpegPlayer::Stop() {
     quit_ = true;
     if (thread_.joinable()) thread_.join();
-    if (sink_) {
-        sink_->stop();
-        delete sink_;
-        sink_ = nullptr;
-    }
+    sound_.reset();
 }
 
 void FfmpegPlayer::SetVolume(int volume) {
     volume_ = volume;
-    if (sink_) sink_->setVolume(PlayerVolume::Gain(volume));
+    if (sound_) sound_->SetVolume(volume);
 }
 
 qint64 FfmpegPlayer::ClockPosition() const {
     if (wallAfterAudio_) return wallBase_ + (nowMs() - wallStartMs_) * 10000;
-    if (audioStarted_ && sampleRate_ > 0) {
-        const qint64 played = std::max<qint64>(0, ring_.Consumed() - sinkLatencyBytes_);
-        return start_ + played * 10000000 / (qint64(sampleRate_) * kBytesPerFrame);
-    }
+    if (audioStarted_ && sound_) return start_ + sound_->PlayedUs() * 10;
     return start_ + (nowMs() - wallStartMs_) * 10000;
 }
 
@@ -151,9 +102,15 @@ void FfmpegPlayer::Run() {
     SwrContext* swr = nullptr;
     if (adec) {
         AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S16, sampleRate_, &adec->ch_layout,
-                                adec->sample_fmt, adec->sample_rate, 0, nullptr) < 0 ||
-            swr_init(swr) < 0) {
+        bool ok = swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S16, sampleRate_, &adec->ch_layout,
+                                      adec->sample_fmt, adec->sample_rate, 0, nullptr) >= 0;
+        // Mono goes to both speakers at its own level (the resampler would take it as a
+        // centre channel, 3 dB down), as the VLC engine and other players play it.
+        if (ok && adec->ch_layout.nb_channels == 1) {
+            const double both[2] = {1.0, 1.0}; // left and right, each from the one channel
+            ok = swr_set_matrix(swr, both, 1) >= 0;
+        }
+        if (!ok || swr_init(swr) < 0) {
             swr_free(&swr);
             avcodec_free_context(&adec);
         }
@@ -194,6 +151,12 @@ void FfmpegPlayer::Run() {
     int64_t seekUs = originUs + start_ / 10;
     int64_t backoffUs = AV_TIME_BASE;
     bool awaitingKey = vdec != nullptr;
+    std::deque<AVPacket*> videoPackets; // nullptr: the end of the stream (drain the decoder)
+    const auto dropVideoPackets = [&]() {
+        for (AVPacket* p : videoPackets)
+            av_packet_free(&p);
+        videoPackets.clear();
+    };
     const auto seekBack = [&](int64_t us) {
         seekUs = std::max(originUs, us);
         // The very start by bytes where timestamps may not lead there (MPEG-TS, MPEG-PS).
@@ -206,8 +169,9 @@ void FfmpegPlayer::Run() {
         if (vdec) avcodec_flush_buffers(vdec);
         if (adec) avcodec_flush_buffers(adec);
         awaitingKey = vdec != nullptr;
+        dropVideoPackets();
         // The sound starts with the first picture: what was read before this seek goes.
-        ring_.Clear();
+        if (sound_) sound_->Clear();
         audioSkipDone = false;
     };
     seekBack(seekUs);
@@ -227,15 +191,9 @@ void FfmpegPlayer::Run() {
         }
     };
     const auto startAudio = [&]() {
-        if (audioStarted_ || !sink_) return;
+        if (audioStarted_ || !sound_) return;
         audioStarted_ = true;
-        sinkLatencyBytes_ = sink_->bufferSize();
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (sink_) sink_->start(&ring_);
-            },
-            Qt::QueuedConnection);
+        sound_->Begin();
     };
     // The picture on screen at the start goes first, shown from the start.
     const auto releaseHeld = [&]() {
@@ -286,20 +244,44 @@ void FfmpegPlayer::Run() {
                 if (bytes <= 0) continue;
                 audioSkipDone = true;
             }
-            ring_.Push(data, bytes);
+            // The ring holds more than the loop below lets it fill; should a long frame
+            // still not fit, wait for the sink while it plays, and drop only before it starts.
+            for (qint64 pushed = 0;;) {
+                pushed += sound_->Push(data + pushed, bytes - pushed);
+                if (pushed >= bytes || quit_ || !audioStarted_) break;
+                present();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+    };
+
+    // Pictures are decoded from the queued packets while fewer than kMaxQueuedPictures wait
+    // (all of them until the picture at the start is found).
+    const auto decodeVideo = [&]() {
+        while (!videoPackets.empty() && (!started || pictures.size() < kMaxQueuedPictures)) {
+            AVPacket* p = videoPackets.front();
+            videoPackets.pop_front();
+            avcodec_send_packet(vdec, p);
+            receiveVideo();
+            if (!p && !started) releaseHeld();
+            av_packet_free(&p);
         }
     };
 
     while (!quit_) {
         // The sound starts with the first picture, so that both start at the start position.
-        if (started && ring_.Buffered() > 0) startAudio();
+        if (started && sound_ && sound_->Buffered() > 0) startAudio();
         present();
+        decodeVideo();
+        // Reading stops while the sound has enough waiting (the sink holds more), or, without
+        // sound, while enough pictures wait. Video packets pile up meanwhile, so the sound is
+        // never held back by pictures waiting for the sound clock.
         const bool audioFull =
-            adec && started && ring_.Buffered() > qint64(sampleRate_) * kBytesPerFrame * kMaxBufferedMs / 1000;
+            adec && started && sound_->Buffered() > qint64(sampleRate_) * kBytesPerFrame * FfmpegSound::kAheadMs / 1000;
         const bool videoFull = pictures.size() >= kMaxQueuedPictures;
-        if (eof || audioFull || (videoFull && !adec) || (videoFull && audioStarted_)) {
-            if (eof && pictures.empty() && (!adec || ring_.Buffered() == 0)) break;
-            if (eof && audioStarted_ && ring_.Buffered() == 0 && !wallAfterAudio_) {
+        if (eof || audioFull || (videoFull && !adec) || videoPackets.size() >= kMaxQueuedPackets) {
+            if (eof && pictures.empty() && videoPackets.empty() && (!adec || sound_->Buffered() == 0)) break;
+            if (eof && audioStarted_ && sound_->Buffered() == 0 && !wallAfterAudio_) {
                 // The sound ended before the pictures: the wall clock takes over from here.
                 wallBase_ = ClockPosition();
                 wallStartMs_ = nowMs();
@@ -315,11 +297,7 @@ void FfmpegPlayer::Run() {
             continue;
         }
         if (rc < 0) {
-            if (vdec) {
-                avcodec_send_packet(vdec, nullptr);
-                receiveVideo();
-                if (!started) releaseHeld();
-            }
+            if (vdec) videoPackets.push_back(nullptr);
             if (adec) {
                 avcodec_send_packet(adec, nullptr);
                 receiveAudio();
@@ -342,14 +320,14 @@ void FfmpegPlayer::Run() {
             awaitingKey = false;
         }
         if (pkt->stream_index == vs && vdec) {
-            avcodec_send_packet(vdec, pkt);
-            receiveVideo();
+            if (AVPacket* copy = av_packet_clone(pkt)) videoPackets.push_back(copy);
         } else if (pkt->stream_index == as && adec) {
             avcodec_send_packet(adec, pkt);
             receiveAudio();
         }
         av_packet_unref(pkt);
     }
+    dropVideoPackets();
     av_packet_free(&pkt);
     av_frame_free(&frame);
     av_frame_free(&held);

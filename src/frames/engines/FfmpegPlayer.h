@@ -2,37 +2,15 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
-#include <QByteArray>
-#include <QIODevice>
 #include <QObject>
 #include <QString>
 
-class QAudioSink;
+class FfmpegSound;
 class VideoSurface;
-
-// Audio waiting for the sound card: the decode thread writes, the audio sink pulls.
-class AudioRing : public QIODevice {
-    Q_OBJECT
-public:
-    void Push(const char* data, qint64 size);
-    void Clear();
-    qint64 Buffered() const;
-    qint64 Consumed() const { return consumed_; }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override;
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override;
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    mutable std::mutex mutex_;
-    QByteArray data_;
-    std::atomic<qint64> consumed_{0};
-};
 
 // Plays the open file from a position: one decode thread for sound and pictures, pictures
 // put on the surface when the audio clock (or the wall clock without sound) reaches them.
@@ -69,11 +47,9 @@ private:
     std::atomic_bool quit_{false};
     std::thread thread_;
 
-    QAudioSink* sink_ = nullptr;
-    AudioRing ring_;
+    std::unique_ptr<FfmpegSound> sound_; // the sound output; null without a device
     std::atomic_int sampleRate_{0};
     std::atomic_bool audioStarted_{false};
-    std::atomic<qint64> sinkLatencyBytes_{0};
     std::atomic<qint64> wallStartMs_{0};
     std::atomic_bool wallAfterAudio_{false};
     std::atomic<qint64> wallBase_{0};

@@ -70,8 +70,12 @@ void PlayerController::bLaunchPlayerClick(bool fromLibrary) {
 }
 
 void PlayerController::OpenInExternalPlayer(const QString& path, double seconds) {
-    const QString program =
-        ExternalPlayer::ResolveProgram(edMediaPlayerPath_ ? edMediaPlayerPath_->text() : QString());
+    const QString configured = edMediaPlayerPath_ ? edMediaPlayerPath_->text() : QString();
+    // In VLC mode the external player is VLC whenever it is installed; a setting naming
+    // nothing that runs is replaced by VLC when there is one.
+    const QString program = ExternalPlayer::ChooseProgram(configured, IsVlcMode(engine_.get()));
+    if (edMediaPlayerPath_ && ExternalPlayer::ResolveProgram(configured).isEmpty() && !program.isEmpty())
+        edMediaPlayerPath_->setText(program);
     if (program.isEmpty()) {
         Messages::ShowInfo(QStringLiteral("External media player not defined"));
         emit settingsRequested(SettingsPageId::ExternalTools);
