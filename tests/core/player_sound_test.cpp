@@ -210,6 +210,22 @@ private slots:
                  qPrintable(QStringLiteral("played %1 us, then %2 us").arg(before).arg(sound->PlayedUs())));
     }
 
+    // A sound track that stops long before the video: once the sound has played out, the
+    // pictures go on by the wall clock instead of waiting for a sound clock that has stopped.
+    void shortSoundTrackKeepsPlaying() {
+        const QString clip = dir_.filePath(QStringLiteral("short sound.mkv"));
+        QString error;
+        QVERIFY2(MediaFixtures::RunFfmpeg({"-f", "lavfi", "-i", "color=c=gray:s=64x48:r=30:d=40", "-f", "lavfi", "-i",
+                                           "aevalsrc=0.3*sin(2*PI*1000*t):s=48000:d=1", "-c:v", "libx264", "-g", "30",
+                                           "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", clip},
+                                          &error),
+                 qPrintable(error));
+        std::unique_ptr<VideoEngine> engine = Engines::Create(EngineKind::FFmpeg, true);
+        QVERIFY(engine->Open(clip, QDeadlineTimer(20000), &error));
+        engine->Play();
+        QTRY_VERIFY_WITH_TIMEOUT(engine->Position() > 30000000, 20000); // 3 s: past the sound
+    }
+
     // libVLC opens a new sound stream after a seek while paused: it gets the slider's volume too.
     void vlcVolumeAfterPausedSeek() {
         if (!Engines::Create(EngineKind::Vlc, true)) QSKIP("libVLC is not available");

@@ -281,8 +281,10 @@ void FfmpegPlayer::Run() {
         const bool videoFull = pictures.size() >= kMaxQueuedPictures;
         if (eof || audioFull || (videoFull && !adec) || videoPackets.size() >= kMaxQueuedPackets) {
             if (eof && pictures.empty() && videoPackets.empty() && (!adec || sound_->Buffered() == 0)) break;
-            if (eof && audioStarted_ && sound_->Buffered() == 0 && !wallAfterAudio_) {
-                // The sound ended before the pictures: the wall clock takes over from here.
+            if ((eof || videoPackets.size() >= kMaxQueuedPackets) && audioStarted_ && sound_->Buffered() == 0 &&
+                !wallAfterAudio_) {
+                // The sound ended before the pictures (at the end of the file, or a sound track
+                // that stops long before the video): the wall clock takes over from here.
                 wallBase_ = ClockPosition();
                 wallStartMs_ = nowMs();
                 wallAfterAudio_ = true;
