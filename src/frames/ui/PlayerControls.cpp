@@ -120,8 +120,9 @@ void PlayerController::adjustVideoHeight() {
     // A portrait video at the area's width would be taller than the screen and push the
     // window's bottom (strips, status bar) off it: the picture box grows only into the room
     // the window has left on its screen, and the engine fits the picture inside it.
-    const QScreen* screen = window_.screen();
-    const int room = screen ? screen->availableGeometry().height() - window_.frameGeometry().height() : INT_MAX / 2;
+    const QWidget* window = area_->window();
+    const QScreen* screen = window->screen();
+    const int room = screen ? screen->availableGeometry().height() - window->frameGeometry().height() : INT_MAX / 2;
     const int limit = std::max(120, area_->surface->height() + room);
     area_->surface->setFixedHeight(std::min(limit, int(std::trunc(double(width) * size.height() / size.width()))));
 }
