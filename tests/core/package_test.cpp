@@ -2,6 +2,7 @@
 // inspected with dpkg-deb, checked by lintian, desktop-file-validate and appstreamcli. Each
 // check is skipped, with a message, only where its tool is missing.
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -61,6 +62,12 @@ private slots:
               "./usr/share/icons/hicolor/48x48/apps/lumivault.png", "./usr/share/man/man1/lumivault-cli.1.gz",
               "./usr/share/bash-completion/completions/lumivault-cli", "./usr/share/doc/lumivault/copyright"})
             QVERIFY2(r.out.contains(QByteArray(path) + '\n'), path);
+        // The grab worker's fault switch is the test suite's alone: neither its copy of the
+        // worker nor the switch's variable is in the package.
+        QVERIFY(!r.out.contains("lumivault-grab-worker-faults"));
+        QFile worker(tree_ + "/usr/libexec/lumivault/lumivault-grab-worker");
+        QVERIFY(worker.open(QIODevice::ReadOnly));
+        QVERIFY(!worker.readAll().contains("LUMIVAULT_GRAB_WORKER_FAULT"));
         // Dependencies computed from the programs, and the plugins they load at run time.
         const Run depends = run("dpkg-deb", {"-f", deb_, "Depends"});
         for (const char* dep : {"libvlc5", "libavformat", "libqt6widgets6", "libqt6sql6-sqlite", "vlc-plugin-base"})
