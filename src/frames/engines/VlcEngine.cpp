@@ -536,6 +536,9 @@ QImage VlcEngine::CaptureFrom(qint64 ms, bool keepLast, QDeadlineTimer deadline,
     }
     if (!withAudio_) libvlc_media_add_option(media, ":no-audio");
     libvlc_media_add_option(media, ":no-sub-autodetect-file");
+    // Played through to the end at 8x for the last picture, a loaded machine makes the
+    // decoder late; with hurry-up it would drop the last pictures.
+    if (keepLast) libvlc_media_add_option(media, ":no-avcodec-hurry-up");
     libvlc_media_add_option(
         media, QStringLiteral(":start-time=%1").arg(double(ms) / 1000.0, 0, 'f', 3).toUtf8().constData());
     libvlc_media_player_set_media(player_, media);
