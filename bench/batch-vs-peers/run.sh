@@ -111,4 +111,7 @@ printf '%-48s %8.2f s  %5d frames\n' "one core: ours N=1, grab workers" "$coreWo
 printf '%-48s %8.2f s  %5d frames\n' "one core: ours N=1, --in-process" "$coreLocal" "$coreLocalFrames"
 printf 'ours N=%d / peer:             %.2fx (goal <= 0.4x)\n' "$CORES" "$(echo "$many / $peer" | bc -l)"
 printf 'speed-up N=%d over N=1:       %.2fx (goal >= 1.7x on 2 cores)\n' "$CORES" "$(echo "$one / $many" | bc -l)"
+# --jobs 1 already decodes two positions of the one file at once (two engines), so it uses
+# both cores too and is no one-decoder baseline; the batch on one core is.
+printf 'speed-up N=%d over one core:  %.2fx (the speed-up from the cores)\n' "$CORES" "$(echo "$coreWorkers / $many" | bc -l)"
 printf 'one core, workers / in-process: %.2fx (goal <= 1.1x)\n' "$(echo "$coreWorkers / $coreLocal" | bc -l)"

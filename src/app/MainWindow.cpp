@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -108,6 +109,7 @@ MainWindow::MainWindow(AppContext& context, StartupSequence& sequence, QWidget* 
     binding_ = std::make_unique<SettingsBinding>(this, *settings_);
     buildGeneralPage();
     buildLibraryPathsPage();
+    buildSlideshowSettingsPage();
 
     showPage(PageId::Search);
     resize(1100, 750);
@@ -472,6 +474,25 @@ void MainWindow::buildGeneralPage() {
 QString MainWindow::defaultVideoExtensions() const {
     const QString text = edVideoExtensions_ ? edVideoExtensions_->text() : QString();
     return Strings::TrimText(text).isEmpty() ? LibraryPaths::DefaultVideoExtensions() : text;
+}
+
+// The stored slideshow delay. The slideshow page keeps a delay box of its own; this one is
+// only kept in the settings, as it always was.
+void MainWindow::buildSlideshowSettingsPage() {
+    QWidget* host = settingsPage(SettingsPageId::Slideshow);
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel("Slideshow delay per frame (seconds)", host);
+    auto* delay = new QDoubleSpinBox(host);
+    delay->setObjectName("edSlideshowDelay");
+    delay->setRange(0.1, 15);
+    delay->setDecimals(1);
+    delay->setSingleStep(0.5);
+    delay->setValue(1.0);
+    label->setBuddy(delay);
+    row->addWidget(label);
+    row->addWidget(delay);
+    row->addStretch(1);
+    if (auto* l = qobject_cast<QBoxLayout*>(host->layout())) l->insertLayout(0, row);
 }
 
 void MainWindow::buildLibraryPathsPage() {

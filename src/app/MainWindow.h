@@ -115,6 +115,7 @@ private:
     void buildPages();
     void buildGeneralPage();
     void buildLibraryPathsPage();
+    void buildSlideshowSettingsPage();
     void buildSettingsPanel();
     QAction* addAction(QMenu* menu, const QString& name, const QString& text, bool visible);
     void updateMenuVisibility();

@@ -48,8 +48,7 @@ struct Fixture {
         window = std::make_unique<MainWindow>(context, sequence);
         QWidget* general = window->settingsPage(SettingsPageId::General);
         framesPath = general->findChild<QLineEdit*>("edFramesPath");
-        delay = new QDoubleSpinBox(general);
-        delay->setObjectName("edSlideshowDelay");
+        delay = window->settingsPage(SettingsPageId::Slideshow)->findChild<QDoubleSpinBox*>("edSlideshowDelay");
         delay->setValue(3);
         tags = new QPlainTextEdit(general);
         tags->setObjectName("edTagsList");
@@ -204,8 +203,7 @@ private slots:
         StartupSequence sequence;
         MainWindow w(context, sequence);
         auto* frames = w.settingsPage(SettingsPageId::General)->findChild<QLineEdit*>("edFramesPath");
-        auto* delay = new QDoubleSpinBox(w.settingsPage(SettingsPageId::General));
-        delay->setObjectName("edSlideshowDelay");
+        auto* delay = w.settingsPage(SettingsPageId::Slideshow)->findChild<QDoubleSpinBox*>("edSlideshowDelay");
         auto* paths = w.findChild<QTreeWidget*>("lvMonitorPaths");
         QSignalSpy loaded(&w, &MainWindow::settingsLoaded);
         w.show();
