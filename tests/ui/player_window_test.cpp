@@ -27,6 +27,7 @@
 #include "support/MediaFixtures.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestSupport.h"
+#include "support/WholeProgram.h"
 
 namespace {
 
@@ -45,27 +46,8 @@ struct ShowCounter : QObject {
     }
 };
 
-// The whole desktop program's window in a settings folder, started as main() starts it.
-struct Program {
-    AppContext context;
-    StartupSequence sequence;
-    std::unique_ptr<MainWindow> window;
-
-    explicit Program(const QString& settingsFolder) {
-        context.settingsFolder = settingsFolder;
-        window = std::make_unique<MainWindow>(context, sequence);
-        RegisterStartupSteps(sequence, context, *window);
-    }
-    bool start() {
-        QSignalSpy done(window.get(), &MainWindow::startupDone);
-        window->show();
-        return done.wait(20000);
-    }
-    ~Program() {
-        window->close();
-        window.reset();
-        sequence.run(StartupSequence::Phase::Shutdown, nullptr, false);
-    }
+struct Program : WholeProgram {
+    using WholeProgram::WholeProgram;
     PlayerController& player() const { return *window->findChild<PlayerController*>(); }
     PlayerArea& area() const { return *player().area(); }
     LibraryView& view() const { return *window->findChild<LibraryView*>(); }

@@ -13,6 +13,7 @@
 #include "settings/AppContext.h"
 #include "settings/SettingsStore.h"
 #include "support/ScriptedMessages.h"
+#include "support/WholeProgram.h"
 
 namespace {
 
@@ -88,17 +89,8 @@ private slots:
 
         {
             ScriptedMessages messages;
-            AppContext context;
-            context.settingsFolder = folder;
-            StartupSequence sequence;
-            auto window = std::make_unique<MainWindow>(context, sequence);
-            RegisterStartupSteps(sequence, context, *window);
-            QSignalSpy done(window.get(), &MainWindow::startupDone);
-            window->show();
-            QVERIFY(done.wait(20000));
-            window->close();
-            window.reset();
-            sequence.run(StartupSequence::Phase::Shutdown, nullptr, false);
+            WholeProgram program(folder);
+            QVERIFY(program.start());
         }
 
         const QStringList changed = differingEntries(folder, settingsBefore);

@@ -21,30 +21,12 @@
 #include "settings/AppContext.h"
 #include "support/BrowseFixtures.h"
 #include "support/ScriptedMessages.h"
+#include "support/WholeProgram.h"
 
 namespace {
 
-// The whole desktop program's window in a settings folder, started as main() starts it.
-struct Program {
-    AppContext context;
-    StartupSequence sequence;
-    std::unique_ptr<MainWindow> window;
-
-    explicit Program(const QString& settingsFolder) {
-        context.settingsFolder = settingsFolder;
-        window = std::make_unique<MainWindow>(context, sequence);
-        RegisterStartupSteps(sequence, context, *window);
-    }
-    bool start() {
-        QSignalSpy done(window.get(), &MainWindow::startupDone);
-        window->show();
-        return done.wait(20000);
-    }
-    ~Program() {
-        window->close();
-        window.reset();
-        sequence.run(StartupSequence::Phase::Shutdown, nullptr, false);
-    }
+struct Program : WholeProgram {
+    using WholeProgram::WholeProgram;
 };
 
 // A wheel turned as the user turns it: to the widget under the mouse at that point.

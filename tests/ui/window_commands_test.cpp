@@ -27,32 +27,13 @@ extern "C" {
 #include "update/BuildInfo.h"
 #include "support/MediaFixtures.h"
 #include "support/ScriptedMessages.h"
+#include "support/WholeProgram.h"
 
 namespace {
 
-// The whole desktop program's window in a settings folder, started as main() starts it.
-struct Program {
-    AppContext context;
-    StartupSequence sequence;
-    std::unique_ptr<MainWindow> window;
-
-    explicit Program(const QString& settingsFolder) {
-        context.settingsFolder = settingsFolder;
-        window = std::make_unique<MainWindow>(context, sequence);
-        RegisterStartupSteps(sequence, context, *window);
-    }
-    bool start() {
-        QSignalSpy done(window.get(), &MainWindow::startupDone);
-        window->show();
-        if (!done.wait(20000)) return false;
-        window->activateWindow();
-        return QTest::qWaitForWindowActive(window.get());
-    }
-    ~Program() {
-        window->close();
-        window.reset();
-        sequence.run(StartupSequence::Phase::Shutdown, nullptr, false);
-    }
+struct Program : WholeProgram {
+    using WholeProgram::WholeProgram;
+    bool start() { return WholeProgram::start(true); }
     LibraryView& view() const { return *window->findChild<LibraryView*>(); }
     PlayerController& player() const { return *window->findChild<PlayerController*>(); }
     QLineEdit* editor() const { return window->findChild<QLineEdit*>("edVirtualDubPath"); }
