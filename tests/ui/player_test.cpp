@@ -25,6 +25,7 @@
 #include "library/LibraryLoader.h"
 #include "settings/AppContext.h"
 #include "support/MediaFixtures.h"
+#include "support/PlayerFixtures.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestSupport.h"
 #include "util/ui/WindowHost.h"
@@ -144,27 +145,8 @@ struct Program {
     PlayerArea& area() const { return *player().area(); }
     LibraryView& view() const { return *list; }
     QString errorText() const { return lastError; }
-    // Selects the file's row alone and double-clicks it.
-    void doubleClick(const QString& name) const {
-        TVideoFile* file = context.library->FindVideoFileByName(name);
-        QVERIFY(file);
-        view().ShowVideoInLibrary(file, true);
-        QTableView* table = view().lvMainView();
-        QTRY_VERIFY(table->isVisible());
-        QTest::qWait(50); // laid out
-        const QModelIndex index = table->currentIndex();
-        QVERIFY(index.isValid());
-        QCOMPARE(view().SelectedRowCount(), 1);
-        // The press of a double click comes first: the view acts on the index pressed.
-        const QPoint at = table->visualRect(index).center();
-        QTest::mousePress(table->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
-    }
-    bool buttonsEnabled() const {
-        return area().bPlayVideo->isEnabled() && area().bPauseVideo->isEnabled() &&
-               area().bCloseLoadedVideo->isEnabled();
-    }
+    void doubleClick(const QString& name) const { PlayerFixtures::DoubleClick(view(), *context.library, name); }
+    bool buttonsEnabled() const { return PlayerFixtures::ButtonsEnabled(area()); }
 };
 
 } // namespace
@@ -174,31 +156,13 @@ class PlayerTest : public QObject {
     QTemporaryDir dir_;
     QString media_;
 
-    QString freshSettings(const QString& name) {
-        const QString folder = dir_.filePath(name) + "/";
-        QDir().mkpath(folder);
-        QString out, err;
-        const QString cli = TestSupport::CliPath();
-        if (TestSupport::RunProgram(cli, {"--settings-dir", folder, "paths", "add", media_}, &out, &err) !=
-                0 ||
-            TestSupport::RunProgram(cli, {"--settings-dir", folder, "rescan", "--yes"}, &out, &err) != 0) {
-            qWarning().noquote() << out << err;
-            return QString();
-        }
-        return folder;
-    }
+    QString freshSettings(const QString& name) { return PlayerFixtures::LibraryOf(dir_.filePath(name) + "/", media_); }
 
 private slots:
     void initTestCase() {
         media_ = dir_.filePath("media");
-        QDir().mkpath(media_);
         QString e;
-        // Different lengths, so that each is a video of its own (the checksum tells copies).
-        const QList<QPair<QString, double>> clips = {{"alpha.mp4", 5}, {"beta.mp4", 4}, {"gone.mp4", 3}};
-        for (const auto& [name, seconds] : clips)
-            QVERIFY2(MediaFixtures::MakeNumberedClip(media_ + "/" + name, seconds, 25,
-                                                     MediaFixtures::H264Encoder(25), {}, &e),
-                     qPrintable(e));
+        QVERIFY2(PlayerFixtures::MakeClips(media_, &e), qPrintable(e));
     }
 
     // A double click opens the row's video on the worker: the memo shows its details, the
