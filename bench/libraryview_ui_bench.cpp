@@ -44,13 +44,18 @@ void SelectEveryOtherRow(LibraryView& view) {
     view.lvMainView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
-void RestoreSelection50k(benchmark::State& state) {
-    LibraryView view;
+// The list shown at a usual size over the shared library, filtered once.
+void ShowFiltered(LibraryView& view) {
     view.resize(1200, 600);
     view.show();
     view.setLibrary(&Shared());
     view.chkSearchInTags()->setChecked(false);
     view.RefilterNoDelay();
+}
+
+void RestoreSelection50k(benchmark::State& state) {
+    LibraryView view;
+    ShowFiltered(view);
     SelectEveryOtherRow(view);
     view.SaveSelectionEx();
     for (auto _ : state)
@@ -60,11 +65,7 @@ void RestoreSelection50k(benchmark::State& state) {
 
 void RefilterWith50kSelected(benchmark::State& state) {
     LibraryView view;
-    view.resize(1200, 600);
-    view.show();
-    view.setLibrary(&Shared());
-    view.chkSearchInTags()->setChecked(false);
-    view.RefilterNoDelay();
+    ShowFiltered(view);
     SelectEveryOtherRow(view);
     for (auto _ : state)
         view.RefilterNoDelay(); // save, filter, restore
@@ -73,11 +74,7 @@ void RefilterWith50kSelected(benchmark::State& state) {
 
 void SortClickWith50kSelected(benchmark::State& state) {
     LibraryView view;
-    view.resize(1200, 600);
-    view.show();
-    view.setLibrary(&Shared());
-    view.chkSearchInTags()->setChecked(false);
-    view.RefilterNoDelay();
+    ShowFiltered(view);
     SelectEveryOtherRow(view);
     for (auto _ : state)
         view.lvMainViewColumnClick(LibraryColumn::Filename); // save, sort, restore
@@ -134,11 +131,7 @@ void FirstFilenameSortClick(benchmark::State& state, bool prepared) {
 // sort click (Path and Filename in turn, keys already made).
 void RefilterWith46kScattered(benchmark::State& state) {
     LibraryView view;
-    view.resize(1200, 600);
-    view.show();
-    view.setLibrary(&Shared());
-    view.chkSearchInTags()->setChecked(false);
-    view.RefilterNoDelay();
+    ShowFiltered(view);
     SelectScatteredRows(view, 46'000);
     for (auto _ : state) {
         view.RefilterNoDelay();
@@ -150,11 +143,7 @@ void RefilterWith46kScattered(benchmark::State& state) {
 // One paint of the list while 46,000 scattered rows are selected (every scroll step pays it).
 void PaintWith46kScattered(benchmark::State& state) {
     LibraryView view;
-    view.resize(1200, 600);
-    view.show();
-    view.setLibrary(&Shared());
-    view.chkSearchInTags()->setChecked(false);
-    view.RefilterNoDelay();
+    ShowFiltered(view);
     SelectScatteredRows(view, 46'000);
     QCoreApplication::processEvents();
     for (auto _ : state)
@@ -163,11 +152,7 @@ void PaintWith46kScattered(benchmark::State& state) {
 
 void SortClickWith46kScattered(benchmark::State& state) {
     LibraryView view;
-    view.resize(1200, 600);
-    view.show();
-    view.setLibrary(&Shared());
-    view.chkSearchInTags()->setChecked(false);
-    view.RefilterNoDelay();
+    ShowFiltered(view);
     view.lvMainViewColumnClick(LibraryColumn::Path);
     view.lvMainViewColumnClick(LibraryColumn::Filename);
     SelectScatteredRows(view, 46'000);
