@@ -19,6 +19,8 @@
 # The clips are made once and kept in $LUMIVAULT_BENCH_CACHE/batch-vs-peers (default
 # /tmp/lumivault-bench/batch-vs-peers).
 set -euo pipefail
+# shellcheck source=../common/peer-ffmpeg.sh
+source "$(dirname "$0")/../common/peer-ffmpeg.sh"
 
 BUILD=${1:?usage: run.sh BUILD_DIR}
 CLI=$(cd "$BUILD" && pwd)/bin/lumivault-cli
@@ -75,24 +77,15 @@ LOADS+=("N=1 $(load)")
 read -r one oneFrames < <(run_ours one "" --jobs 1)
 
 # The peer at our planned positions (every clip has the same length, so the first file's).
-mapfile -t POSITIONS < <(awk '/^Capturing/ { n++ } n == 1' "$WORK/one.log" |
-    sed -n 's/^frame # [0-9]*\/[0-9]* Pos=\([0-9]*\),.*/\1/p')
+mapfile -t POSITIONS < <(peer_positions "$WORK/one.log")
 ((${#POSITIONS[@]} == FRAMES)) || {
     echo "expected $FRAMES positions in our log, found ${#POSITIONS[@]}" >&2
     exit 1
 }
-mkdir -p "$WORK/peer"
-: >"$WORK/jobs"
-for f in "${FILES[@]}"; do
-    for p in "${POSITIONS[@]}"; do
-        printf '%s\n%s\n%s\n' "$(printf '%d.%07d' $((p / 10000000)) $((p % 10000000)))" "$f" \
-            "$WORK/peer/$(basename "$f")_$p.png" >>"$WORK/jobs"
-    done
-done
+peer_jobs "$WORK/peer" "${FILES[@]}"
 LOADS+=("peer $(load)")
 t0=$(now)
-# The three values arrive as positional parameters: nothing of them is read as shell text.
-xargs -r -d '\n' -n 3 -P "$CORES" sh -c 'exec ffmpeg -v error -y -ss "$0" -i "$1" -frames:v 1 "$2"' <"$WORK/jobs"
+peer_frames "$WORK/peer" "$CORES"
 t1=$(now)
 peer=$(echo "$t1 - $t0" | bc -l)
 peerFrames=$(find "$WORK/peer" -name '*.png' | wc -l)

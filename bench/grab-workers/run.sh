@@ -9,6 +9,8 @@
 # Usage: bench/grab-workers/run.sh BUILD_DIR      (COUNT=40 by default)
 # The clip is made once and kept in $LUMIVAULT_BENCH_CACHE (default /tmp/lumivault-bench).
 set -euo pipefail
+# shellcheck source=../common/peer-ffmpeg.sh
+source "$(dirname "$0")/../common/peer-ffmpeg.sh"
 
 BUILD=${1:?usage: run.sh BUILD_DIR}
 CLI=$(cd "$BUILD" && pwd)/bin/lumivault-cli
@@ -60,22 +62,14 @@ read -r inproc inprocFrames < <(run_ours inprocess --in-process)
 
 # The peer: the ffmpeg tool once per (file, position), our planned positions, CORES at once.
 # (The first file's planned positions; every clip is the same.)
-mapfile -t POSITIONS < <(awk '/^Capturing/ { n++ } n == 1' "$WORK/workers.log" |
-    sed -n 's/^frame # [0-9]*\/[0-9]* Pos=\([0-9]*\),.*/\1/p')
+mapfile -t POSITIONS < <(peer_positions "$WORK/workers.log")
 if ((${#POSITIONS[@]} == 0)); then
     echo "no positions in our log" >&2
     exit 1
 fi
-mkdir -p "$WORK/peer"
-: >"$WORK/jobs"
-for f in "${FILES[@]}"; do
-    for p in "${POSITIONS[@]}"; do
-        printf '%s\n%s\n%s\n' "$(printf '%d.%07d' $((p / 10000000)) $((p % 10000000)))" "$f" \
-            "$WORK/peer/$(basename "$f")_$p.png" >>"$WORK/jobs"
-    done
-done
+peer_jobs "$WORK/peer" "${FILES[@]}"
 t0=$(now)
-xargs -r -d '\n' -n 3 -P "$CORES" sh -c 'exec ffmpeg -v error -y -ss "$0" -i "$1" -frames:v 1 "$2"' <"$WORK/jobs"
+peer_frames "$WORK/peer" "$CORES"
 t1=$(now)
 peer=$(elapsed "$t0" "$t1")
 peerFrames=$(find "$WORK/peer" -name '*.png' | wc -l)

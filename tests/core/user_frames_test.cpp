@@ -40,20 +40,11 @@ struct World {
     }
     // A record in the database and in memory, as the loader would have made it.
     void addRecord(QChar type, const QString& name, const QString& comment = QString()) {
-        LibraryFixtures::InsertSnapshotRow(*db, QString(type), name, QString(), comment);
-        TSnapshotsRecord* r = library.NewSnapshotRecord();
-        r->SnapshotType = type;
-        r->FileName = name;
-        r->Comments = comment;
+        LibraryFixtures::AddSnapshotRecord(*db, library, type, name, comment);
     }
     // "type|filename|comments" of every row, by ID.
     QStringList rows() {
-        QStringList out;
-        QSqlQuery q(db->connection());
-        q.exec("SELECT type, filename, comments FROM video_snapshots ORDER BY ID");
-        while (q.next())
-            out << q.value(0).toString() + "|" + q.value(1).toString() + "|" + q.value(2).toString();
-        return out;
+        return LibraryFixtures::SnapshotRows(*db);
     }
     QStringList liveNames() {
         QStringList out;

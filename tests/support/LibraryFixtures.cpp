@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSqlQuery>
 
+#include "library/Library.h"
 #include "library/LibraryDatabase.h"
 #include "library/VideoChecksum.h"
 
@@ -69,6 +70,24 @@ qint64 InsertSnapshotRow(LibraryDatabase& db, const QString& type, const QString
     return insert(
         db, "INSERT INTO video_snapshots (type, filename, position, comments, rating) VALUES (?, ?, ?, ?, 0)",
         {type, fileName, position, comments});
+}
+
+void AddSnapshotRecord(LibraryDatabase& db, Library& library, QChar type, const QString& fileName,
+                       const QString& comments) {
+    InsertSnapshotRow(db, QString(type), fileName, QString(), comments);
+    TSnapshotsRecord* r = library.NewSnapshotRecord();
+    r->SnapshotType = type;
+    r->FileName = fileName;
+    r->Comments = comments;
+}
+
+QStringList SnapshotRows(LibraryDatabase& db) {
+    QStringList out;
+    QSqlQuery q(db.connection());
+    q.exec("SELECT type, filename, comments FROM video_snapshots ORDER BY ID");
+    while (q.next())
+        out << q.value(0).toString() + "|" + q.value(1).toString() + "|" + q.value(2).toString();
+    return out;
 }
 
 QList<QVariantList> Rows(LibraryDatabase& db, const QString& table, const QStringList& columns) {

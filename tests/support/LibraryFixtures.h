@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+class Library;
 class LibraryDatabase;
 
 // Builders for library databases and files used by the library tests.
@@ -31,6 +32,11 @@ qint64 InsertVideoRow(LibraryDatabase& db, const QByteArray& checksum, const QSt
 // Inserts a video_snapshots row; returns its ID (0 on failure).
 qint64 InsertSnapshotRow(LibraryDatabase& db, const QString& type, const QString& fileName,
                          const QString& position = QString(), const QString& comments = QString());
+// A user-frame record in the database and in memory, as the loader would have made it.
+void AddSnapshotRecord(LibraryDatabase& db, Library& library, QChar type, const QString& fileName,
+                       const QString& comments = QString());
+// "type|filename|comments" of every video_snapshots row, by ID.
+QStringList SnapshotRows(LibraryDatabase& db);
 
 // Every row of a table as "column=value" texts, ordered by ID (for before/after comparisons).
 QList<QVariantList> Rows(LibraryDatabase& db, const QString& table, const QStringList& columns);

@@ -31,19 +31,10 @@ struct World {
         store = std::make_unique<UserFrameStore>(library, *db, dir.filePath("zr_snapshots/"), dir.filePath("zr_videomarks/"));
     }
     void add(QChar type, const QString& name, const QString& comment = QString()) {
-        LibraryFixtures::InsertSnapshotRow(*db, QString(type), name, QString(), comment);
-        TSnapshotsRecord* r = library.NewSnapshotRecord();
-        r->SnapshotType = type;
-        r->FileName = name;
-        r->Comments = comment;
+        LibraryFixtures::AddSnapshotRecord(*db, library, type, name, comment);
     }
     QStringList rows() {
-        QStringList out;
-        QSqlQuery q(db->connection());
-        q.exec("SELECT type, filename, comments FROM video_snapshots ORDER BY ID");
-        while (q.next())
-            out << q.value(0).toString() + "|" + q.value(1).toString() + "|" + q.value(2).toString();
-        return out;
+        return LibraryFixtures::SnapshotRows(*db);
     }
 };
 
